@@ -1,0 +1,46 @@
+# Test helpers shared by every tests/<folder>/CMakeLists.txt.
+#
+# qelto_add_test(NAME <name> SOURCES <src>... [LIBS <lib>...] [DISPLAY | WM] [TIMEOUT <s>])
+#   Builds a GoogleTest executable and registers it with CTest.
+#   DISPLAY: runs on an Xvfb server without a window manager.
+#   WM:      runs on an Xvfb server with openbox (decorations, activation, focus).
+#   Tests on one server run one at a time; they share the screen and the pointer.
+
+set(QELTO_TEST_SUPPORT ${PROJECT_SOURCE_DIR}/tests/support)
+
+foreach(server plain wm)
+  set(prefix ${CMAKE_BINARY_DIR}/xserver-${server})
+  set(wm_arg "")
+  if(server STREQUAL "wm")
+    set(wm_arg openbox)
+  endif()
+  add_test(NAME xserver_${server}_start COMMAND ${QELTO_TEST_SUPPORT}/xserver-start.sh ${prefix} ${wm_arg})
+  add_test(NAME xserver_${server}_stop COMMAND ${QELTO_TEST_SUPPORT}/xserver-stop.sh ${prefix})
+  set_tests_properties(xserver_${server}_start PROPERTIES FIXTURES_SETUP xserver_${server} RESOURCE_LOCK xserver_${server})
+  set_tests_properties(xserver_${server}_stop PROPERTIES FIXTURES_CLEANUP xserver_${server} RESOURCE_LOCK xserver_${server})
+endforeach()
+
+function(qelto_add_test)
+  cmake_parse_arguments(T "DISPLAY;WM" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set(env "QELTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "QELTO_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(T_DISPLAY OR T_WM)
+    if(T_WM)
+      set(server wm)
+    else()
+      set(server plain)
+    endif()
+    add_test(NAME ${T_NAME}
+             COMMAND ${QELTO_TEST_SUPPORT}/on-display.sh ${CMAKE_BINARY_DIR}/xserver-${server} $<TARGET_FILE:${T_NAME}>)
+    # GTK, fontconfig and WebKit keep caches for the life of the process; leak checks are for our own code.
+    list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED xserver_${server} RESOURCE_LOCK xserver_${server})
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()
