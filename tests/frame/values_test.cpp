@@ -1,0 +1,91 @@
+#include "frame/values.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace qelto {
+namespace {
+
+TEST(Values, PointersUseBothWords) {
+  // A pointer above 4 GiB must survive the trip through low and high words.
+  auto* fake = reinterpret_cast<void*>(std::uintptr_t{0x00007F12'3456789A});
+  TypedValue v = makePointer(type::kText, fake);
+  EXPECT_EQ(v.low, 0x3456789Au);
+  EXPECT_EQ(v.high, 0x00007F12u);
+  EXPECT_EQ(pointerOf(v), fake);
+}
+
+TEST(Values, NumbersRoundTrip) {
+  EXPECT_EQ(doubleOf(makeDateTime(45000.75)), 45000.75);
+  EXPECT_EQ(makeDateTime(1.0).type, type::kDateTime);
+  EXPECT_EQ(int64Of(makeInt64(-5'000'000'000)), -5'000'000'000);
+  EXPECT_EQ(floatOf(makeFloat(1.5f)), 1.5f);
+  EXPECT_EQ(makeShort(-2).low, 0xFFFFFFFEu);
+
+  struct Case {
+    TypedValue v;
+    std::int32_t asInt;
+    double asDouble;
+  } cases[] = {
+      {makeByte(200), 200, 200.0},      {makeShort(-7), -7, -7.0},
+      {makeInt(-40000), -40000, -40000}, {makeInt64(1'234'567), 1'234'567, 1'234'567.0},
+      {makeFloat(2.75f), 2, 2.75},       {makeDouble(-3.5), -3, -3.5},
+      {makeBool(true), 1, 1.0},          {TypedValue{}, 0, 0.0},
+      {makeDouble(1e300), 0, 1e300},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(toInt32(c.v), c.asInt) << std::hex << c.v.type;
+    EXPECT_EQ(toDouble(c.v), c.asDouble) << std::hex << c.v.type;
+  }
+}
+
+TEST(Values, TextsAndBlocksHaveTheRuntimeLayout) {
+  Text t = newText("ab");
+  EXPECT_STREQ(t, "ab");
+  TypedValue tv = makeText(t);
+  EXPECT_EQ(textOf(tv), "ab");
+  releaseValue(tv);
+  EXPECT_TRUE(isOmitted(tv));
+  EXPECT_EQ(newTextOrNull(""), nullptr);
+  EXPECT_EQ(textView(nullptr), "");
+
+  const std::uint8_t bytes[] = {9, 0, 7};
+  std::uint8_t* b = newBinary(bytes, sizeof bytes);
+  std::uint32_t head[2];
+  std::memcpy(head, b, 8);
+  EXPECT_EQ(head[0], 1u);
+  EXPECT_EQ(head[1], 3u);
+  TypedValue bv = makeBinary(b);
+  ASSERT_EQ(binaryOf(bv).size(), 3u);
+  EXPECT_EQ(binaryOf(bv)[2], 7);
+  EXPECT_TRUE(binaryOf(makeInt(1)).empty());
+  releaseValue(bv);
+
+  void* a = newArray(type::kText, 2);
+  EXPECT_EQ(arrayCount(a), 2u);
+  Text items[2] = {newText("x"), newText("y")};
+  std::memcpy(arrayData(a), items, sizeof items);
+  TypedValue av = makeArray(type::kText, a);
+  EXPECT_TRUE(type::isArray(av.type));
+  releaseValue(av);  // frees the texts too (checked by the leak sanitizer)
+}
+
+TEST(Values, FailedAllocationEndsInTheHandler) {
+  EXPECT_EXIT(
+      {
+        setAllocationFailureHandler([](std::int64_t bytes) { std::_Exit(bytes == -5 ? 7 : 8); });
+        runtimeAlloc(-5);
+      },
+      ::testing::ExitedWithCode(7), "");
+  EXPECT_EXIT(
+      {
+        setAllocationFailureHandler([](std::int64_t) { std::_Exit(9); });
+        runtimeRealloc(nullptr, std::int64_t{1} << 50);
+      },
+      ::testing::ExitedWithCode(9), "");
+}
+
+}  // namespace
+}  // namespace qelto
