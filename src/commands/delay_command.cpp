@@ -1,0 +1,12 @@
+#include "commands/delay_command.h"
+
+#include <chrono>
+#include <thread>
+
+namespace qelto::commands {
+
+void delay(int milliseconds) {
+  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace qelto::commands

@@ -1,0 +1,12 @@
+// DataDigest: the MD5 digest of a byte set as 32 lowercase hexadecimal digits.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace qelto::commands {
+
+std::string md5Hex(std::span<const std::uint8_t> bytes);
+
+}  // namespace qelto::commands

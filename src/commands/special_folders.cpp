@@ -1,0 +1,15 @@
+#include "commands/special_folders.h"
+
+#include "platform/native_paths.h"
+#include "platform/xdg_folders.h"
+
+namespace qelto::commands {
+
+std::string specialFolder(int number) {
+  std::string folder = platform::runtimePath(platform::specialFolderPath(number));
+  if (folder.empty()) return folder;
+  if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+  return folder;
+}
+
+}  // namespace qelto::commands
