@@ -10,3 +10,9 @@ void delay(int milliseconds) {
 }
 
 }  // namespace qelto::commands
+
+namespace qelto::commands {
+
+void Delay(TypedValue*, int argCount, TypedValue* args) { delay(argCount >= 1 ? toInt32(args[0]) : 0); }
+
+}  // namespace qelto::commands

@@ -20,3 +20,12 @@ std::string md5Hex(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace qelto::commands
+
+namespace qelto::commands {
+
+void DataDigest(TypedValue* result, int argCount, TypedValue* args) {
+  std::span<const std::uint8_t> bytes = argCount >= 1 ? binaryOf(args[0]) : std::span<const std::uint8_t>();
+  *result = makeText(newText(md5Hex(bytes)));
+}
+
+}  // namespace qelto::commands

@@ -5,8 +5,13 @@
 #include <span>
 #include <string>
 
+#include "frame/values.h"
+
 namespace qelto::commands {
 
 std::string md5Hex(std::span<const std::uint8_t> bytes);
+
+// Command routine: DataDigest (byte set) -> text.
+void DataDigest(TypedValue* result, int argCount, TypedValue* args);
 
 }  // namespace qelto::commands

@@ -17,3 +17,9 @@ std::int32_t diskFeatureCode() {
 }
 
 }  // namespace qelto::commands
+
+namespace qelto::commands {
+
+void DiskFeatureCode(TypedValue* result, int, TypedValue*) { *result = makeInt(diskFeatureCode()); }
+
+}  // namespace qelto::commands

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/native_paths.h"
 
@@ -91,6 +92,32 @@ bool writeFile(std::string_view name, std::span<const std::span<const std::uint8
     if (!writeAll(file.get(), part.data(), part.size())) return false;
   }
   return file.close();
+}
+
+}  // namespace qelto::commands
+
+namespace qelto::commands {
+
+namespace {
+
+std::string_view textArgument(int argCount, const TypedValue* args, int i) {
+  return i < argCount ? textOf(args[i]) : std::string_view();
+}
+
+}  // namespace
+
+void CreateDirectoryCommand(TypedValue* result, int argCount, TypedValue* args) {
+  *result = makeBool(createDirectory(textArgument(argCount, args, 0)));
+}
+
+void CopyFileCommand(TypedValue* result, int argCount, TypedValue* args) {
+  *result = makeBool(copyFile(textArgument(argCount, args, 0), textArgument(argCount, args, 1)));
+}
+
+void WriteFileCommand(TypedValue* result, int argCount, TypedValue* args) {
+  std::vector<std::span<const std::uint8_t>> parts;
+  for (int i = 1; i < argCount; ++i) parts.push_back(binaryOf(args[i]));
+  *result = makeBool(writeFile(textArgument(argCount, args, 0), parts));
 }
 
 }  // namespace qelto::commands

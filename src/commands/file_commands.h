@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "frame/values.h"
+
 namespace qelto::commands {
 
 // Creates the one folder named; its parent must exist. False when it exists already.
@@ -22,5 +24,12 @@ bool copyFile(std::string_view source, std::string_view target);
 // An empty name, an open failure or a write error gives false (whatever was
 // written stays).
 bool writeFile(std::string_view name, std::span<const std::span<const std::uint8_t>> parts);
+
+// Command routines: CreateDirectoryCommand (text path) -> bool;
+// CopyFileCommand (text source; text target) -> bool;
+// WriteFileCommand (text file name; byte set...) -> bool.
+void CreateDirectoryCommand(TypedValue* result, int argCount, TypedValue* args);
+void CopyFileCommand(TypedValue* result, int argCount, TypedValue* args);
+void WriteFileCommand(TypedValue* result, int argCount, TypedValue* args);
 
 }  // namespace qelto::commands

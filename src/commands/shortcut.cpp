@@ -55,3 +55,19 @@ bool createShortcut(std::string_view link, std::string_view target, std::optiona
 }
 
 }  // namespace qelto::commands
+
+namespace qelto::commands {
+
+void CreateShortcut(TypedValue* result, int argCount, TypedValue* args) {
+  auto optionalText = [&](int i) -> std::optional<std::string_view> {
+    if (i >= argCount || isOmitted(args[i])) return std::nullopt;
+    return textOf(args[i]);
+  };
+  std::string_view link = argCount >= 1 ? textOf(args[0]) : std::string_view();
+  std::string_view target = argCount >= 2 ? textOf(args[1]) : std::string_view();
+  bool five = argCount >= 5;
+  *result = makeBool(createShortcut(link, target, optionalText(2), five ? optionalText(3) : std::nullopt,
+                                    five ? optionalText(4) : std::nullopt));
+}
+
+}  // namespace qelto::commands

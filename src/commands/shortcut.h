@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "frame/values.h"
+
 namespace qelto::commands {
 
 // The file the shortcut is written to: a name without any "." gets
@@ -19,5 +21,10 @@ std::string shortcutFileName(std::string_view link);
 // The shortcut's name is the link file's name without its extension.
 bool createShortcut(std::string_view link, std::string_view target, std::optional<std::string_view> description,
                     std::optional<std::string_view> arguments, std::optional<std::string_view> workingFolder);
+
+// Command routine: CreateShortcut (text link file; text target; optional text
+// description; optional text arguments; optional text working folder) -> bool.
+// The arguments and the working folder count only when five arguments are passed.
+void CreateShortcut(TypedValue* result, int argCount, TypedValue* args);
 
 }  // namespace qelto::commands

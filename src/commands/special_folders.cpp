@@ -13,3 +13,11 @@ std::string specialFolder(int number) {
 }
 
 }  // namespace qelto::commands
+
+namespace qelto::commands {
+
+void SpecialFolder(TypedValue* result, int argCount, TypedValue* args) {
+  *result = makeText(newText(specialFolder(argCount >= 1 ? toInt32(args[0]) : 0)));
+}
+
+}  // namespace qelto::commands
