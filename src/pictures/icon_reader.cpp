@@ -1,0 +1,143 @@
+// Icon and cursor files: directory choice and the chosen image.
+#include <png.h>
+
+#include <cstring>
+#include <new>
+
+#include "pictures/readers.h"
+
+namespace qelto::pictures {
+
+namespace {
+
+constexpr std::size_t kDirectoryEntryBytes = 16;
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+bool DecodePngImage(const std::uint8_t* bytes, std::size_t size, IconImage& out) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes, size)) {
+    png_image_free(&image);
+    return false;
+  }
+  image.format = PNG_FORMAT_BGRA;
+  if (std::int64_t{image.width} * image.height > kMaxPicturePixels) {
+    png_image_free(&image);
+    return false;
+  }
+  out.width = static_cast<std::int32_t>(image.width);
+  out.height = static_cast<std::int32_t>(image.height);
+  out.pixels.assign(PNG_IMAGE_SIZE(image), 0);
+  const bool ok = png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
+}
+
+}  // namespace
+
+bool DecodeIconImage(const std::uint8_t* d, std::size_t size, IconImage& out) {
+  if (d == nullptr) return false;
+  if (size >= 8 && std::memcmp(d, kPngSignature, 8) == 0) return DecodePngImage(d, size, out);
+  if (size < 40) return false;
+  const std::uint32_t headerSize = Dword(d);
+  const auto width = static_cast<std::int32_t>(Dword(d + 4));
+  const auto doubleHeight = static_cast<std::int32_t>(Dword(d + 8));
+  const int bits = Word(d + 14);
+  const std::uint32_t compression = Dword(d + 16);
+  const std::uint32_t coloursUsed = Dword(d + 32);
+  // The header's height counts the colour rows and the mask rows.
+  const std::int32_t height = doubleHeight / 2;
+  if (headerSize < 40 || headerSize > size || compression != 0 || width <= 0 || height <= 0) return false;
+  if (std::int64_t{width} * height > kMaxPicturePixels) return false;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return false;
+
+  std::uint64_t at = headerSize;
+  const std::uint8_t* palette = nullptr;
+  std::uint64_t entries = 0;
+  if (bits <= 8) {
+    entries = coloursUsed != 0 ? coloursUsed : std::uint64_t{1} << bits;
+    if (entries > 256 || at + entries * 4 > size) return false;
+    palette = d + at;
+    at += entries * 4;
+  }
+  const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+  const std::size_t colourStride = Stride(width, bits), maskStride = Stride(width, 1);
+  if (at + std::uint64_t{colourStride} * h > size) return false;
+  const std::uint8_t* colour = d + at;
+  // Some writers leave the mask out; the image is then opaque.
+  const std::uint8_t* mask = at + std::uint64_t{colourStride + maskStride} * h <= size ? colour + colourStride * h : nullptr;
+
+  out.width = width;
+  out.height = height;
+  out.pixels.assign(w * h * 4, 0);
+  bool anyAlpha = false;
+  for (std::size_t y = 0; y < h; ++y) {
+    // Rows are stored bottom-up.
+    const std::uint8_t* in = colour + (h - 1 - y) * colourStride;
+    std::uint8_t* px = out.pixels.data() + y * w * 4;
+    for (std::size_t x = 0; x < w; ++x, px += 4) {
+      if (bits == 32) {
+        std::memcpy(px, in + x * 4, 4);
+        anyAlpha = anyAlpha || px[3] != 0;
+      } else if (bits == 24) {
+        std::memcpy(px, in + x * 3, 3);
+        px[3] = 255;
+      } else {
+        std::size_t bit = x * static_cast<std::size_t>(bits);
+        unsigned index = (in[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+        if (index < entries) std::memcpy(px, palette + index * 4, 3);
+        px[3] = 255;
+      }
+    }
+  }
+  // Without an alpha channel, the mask's set bits are the transparent pixels.
+  for (std::size_t y = 0; y < h; ++y) {
+    const std::uint8_t* m = mask != nullptr ? mask + (h - 1 - y) * maskStride : nullptr;
+    std::uint8_t* px = out.pixels.data() + y * w * 4;
+    for (std::size_t x = 0; x < w; ++x, px += 4) {
+      if (bits == 32 && anyAlpha) continue;
+      bool cut = m != nullptr && (m[x / 8] >> (7 - x % 8) & 1);
+      px[3] = cut ? 0 : 255;
+    }
+  }
+  return true;
+}
+
+PictureData* DecodeIconFile(const std::uint8_t* d, std::size_t size, int preferredWidth) {
+  if (d == nullptr || size < 6 || Word(d) != 0) return nullptr;
+  const int type = Word(d + 2);
+  const std::size_t count = Word(d + 4);
+  if ((type != 1 && type != 2) || count == 0) return nullptr;
+  // The first entry of the preferred width with 16 colours or more, else the last one read.
+  const std::uint8_t* chosen = nullptr;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t at = 6 + i * kDirectoryEntryBytes;
+    if (at + kDirectoryEntryBytes > size) break;
+    chosen = d + at;
+    if (chosen[0] == preferredWidth && chosen[2] >= 16) break;
+  }
+  if (chosen == nullptr) return nullptr;
+  const std::uint64_t imageBytes = Dword(chosen + 8), imageAt = Dword(chosen + 12);
+  if (imageAt + imageBytes > size) return nullptr;
+
+  auto* image = new (std::nothrow) IconImage;
+  if (image == nullptr) return nullptr;
+  if (!DecodeIconImage(d + imageAt, static_cast<std::size_t>(imageBytes), *image)) {
+    delete image;
+    return nullptr;
+  }
+  if (type == 2) {
+    image->hotX = Word(chosen + 4);
+    image->hotY = Word(chosen + 6);
+  }
+  PictureData* picture = NewPicture(type == 1 ? KindIcon : KindCursor, image->width, image->height, 0);
+  if (picture == nullptr) {
+    delete image;
+    return nullptr;
+  }
+  picture->icon = image;
+  return picture;
+}
+
+}  // namespace qelto::pictures

@@ -1,0 +1,39 @@
+// PNG through libpng's simplified reading interface.
+#include <png.h>
+
+#include <cstring>
+
+#include "pictures/readers.h"
+
+namespace qelto::pictures {
+
+PictureData* DecodePng(const std::uint8_t* bytes, std::size_t size) {
+  if (bytes == nullptr || size < 8) return nullptr;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes, size)) {
+    png_image_free(&image);
+    return nullptr;
+  }
+  image.format = PNG_FORMAT_BGRA;
+  if (std::int64_t{image.width} * image.height > kMaxPicturePixels) {
+    png_image_free(&image);
+    return nullptr;
+  }
+  PictureData* picture = NewPicture(KindPng, static_cast<std::int32_t>(image.width),
+                                    static_cast<std::int32_t>(image.height), PNG_IMAGE_SIZE(image));
+  if (picture == nullptr) {
+    png_image_free(&image);
+    return nullptr;
+  }
+  const bool ok = png_image_finish_read(&image, nullptr, picture->pixels, 0, nullptr) != 0;
+  png_image_free(&image);
+  if (!ok) {
+    FreePicture(picture);
+    return nullptr;
+  }
+  return picture;
+}
+
+}  // namespace qelto::pictures
