@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "commands/command_args.h"
 #include "platform/gbk.h"
 
 namespace qelto::commands {
@@ -123,7 +124,7 @@ class FieldReader {
 
 }  // namespace
 
-std::optional<double> makeDateTime(const CivilDateTime& f) {
+std::optional<double> composeDateTime(const CivilDateTime& f) {
   if (f.year < 100 || f.year > 9999 || f.month < 1 || f.month > 12 || f.day < 1 ||
       f.day > monthLength(f.year, f.month) || f.hour < 0 || f.hour > 23 || f.minute < 0 || f.minute > 59 ||
       f.second < 0 || f.second > 59)
@@ -157,7 +158,7 @@ double now() {
   localtime_r(&t, &local);
   CivilDateTime f{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                   std::min(local.tm_sec, 59)};
-  return makeDateTime(f).value_or(kFirstDateTime);
+  return composeDateTime(f).value_or(kFirstDateTime);
 }
 
 double textToDateTime(std::string_view gbk) {
@@ -177,7 +178,7 @@ double textToDateTime(std::string_view gbk) {
   r.skip("-./:", "分"_gbk);
   f.second = r.digits(2);
   if (!r.rest().empty() && !r.rest().starts_with("秒"_gbk)) return kFirstDateTime;
-  return makeDateTime(f).value_or(kFirstDateTime);
+  return composeDateTime(f).value_or(kFirstDateTime);
 }
 
 double timeInterval(double t1, double t2, int unit) {
@@ -216,6 +217,23 @@ double timeInterval(double t1, double t2, int unit) {
       return std::trunc(d * perDay + kHalfSecond) + 0.0;
     }
   }
+}
+
+void Now(TypedValue* result, int, TypedValue*) { *result = makeDateTime(now()); }
+
+void TextToDateTime(TypedValue* result, int argCount, TypedValue* args) {
+  const TypedValue value = argAt(argCount, args, 0);
+  if (value.type == type::kDateTime)
+    *result = value;
+  else if (value.type == type::kText)
+    *result = makeDateTime(textToDateTime(textOf(value)));
+  else
+    *result = makeDateTime(kFirstDateTime);
+}
+
+void TimeInterval(TypedValue* result, int argCount, TypedValue* args) {
+  *result = makeDouble(timeInterval(toDouble(argAt(argCount, args, 0)), toDouble(argAt(argCount, args, 1)),
+                                    toInt32(argAt(argCount, args, 2))));
 }
 
 }  // namespace qelto::commands

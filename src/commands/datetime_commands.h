@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "frame/values.h"
+
 namespace qelto::commands {
 
 // 100-01-01 00:00:00, also the result of a failed parse, and 9999-12-31 00:00:00.
@@ -20,7 +22,7 @@ struct CivilDateTime {
 };
 
 // The date-time of valid calendar fields in 100..9999, or nothing.
-std::optional<double> makeDateTime(const CivilDateTime& fields);
+std::optional<double> composeDateTime(const CivilDateTime& fields);
 
 // The calendar fields of a date-time rounded to the nearest second. Values
 // outside 100-01-01 .. 9999-12-31 23:59:59 (and NaN) are clamped into it.
@@ -39,5 +41,11 @@ double textToDateTime(std::string_view gbk);
 // t1 - t2 in a unit: 1 years, 2 quarters, 3 months, 4 weeks, 5 days,
 // 6 hours, 7 minutes, 8 seconds (above 8 counts as 8, below 1 as 1).
 double timeInterval(double t1, double t2, int unit);
+
+// Command routines: Now () -> date-time; TextToDateTime (text or date-time)
+// -> date-time; TimeInterval (date-time; date-time; int unit) -> double.
+void Now(TypedValue* result, int argCount, TypedValue* args);
+void TextToDateTime(TypedValue* result, int argCount, TypedValue* args);
+void TimeInterval(TypedValue* result, int argCount, TypedValue* args);
 
 }  // namespace qelto::commands

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "commands/command_args.h"
+
 namespace qelto::commands {
 
 namespace {
@@ -34,8 +36,8 @@ bool matchesAt(const char* at, std::string_view pattern, bool ignoreCase) {
 
 std::string midText(std::string_view text, std::int64_t start, std::int64_t length) {
   const auto n = static_cast<std::int64_t>(text.size());
+  if (start < 1 || start > n || length <= 0) return {};
   const std::int64_t k = start - 1;
-  if (k < 0 || k >= n || length <= 0) return {};
   return std::string(text.substr(static_cast<std::size_t>(k), static_cast<std::size_t>(std::min(length, n - k))));
 }
 
@@ -63,7 +65,7 @@ int findText(std::string_view text, std::string_view sought, std::optional<std::
 std::string replaceText(std::string_view text, std::string_view old, std::string_view replacement,
                         std::optional<std::int64_t> start, std::optional<std::int64_t> count, bool caseSensitive) {
   const std::size_t n = text.size();
-  std::int64_t b = start ? std::max<std::int64_t>(*start - 1, 0) : 0;
+  const std::int64_t b = start && *start > 1 ? *start - 1 : 0;
   std::int64_t left = count ? *count : -1;
   if (left < 0) left = -1;
   if (text.empty() || old.empty() || b >= static_cast<std::int64_t>(n) || left == 0) return std::string(text);
@@ -84,6 +86,32 @@ std::string replaceText(std::string_view text, std::string_view old, std::string
   }
   out.append(text.substr(pos));
   return out;
+}
+
+void MidText(TypedValue* result, int argCount, TypedValue* args) {
+  const std::string part = midText(textOf(argAt(argCount, args, 0)), toInt32(argAt(argCount, args, 1)),
+                                   toInt32(argAt(argCount, args, 2)));
+  *result = makeText(newText(part));
+}
+
+void FindText(TypedValue* result, int argCount, TypedValue* args) {
+  const TypedValue start = argAt(argCount, args, 2);
+  const int position =
+      findText(textOf(argAt(argCount, args, 0)), textOf(argAt(argCount, args, 1)),
+               isOmitted(start) ? std::nullopt : std::optional<std::int64_t>(toInt32(start)),
+               flagOf(argAt(argCount, args, 3)));
+  *result = makeInt(position);
+}
+
+void ReplaceText(TypedValue* result, int argCount, TypedValue* args) {
+  const TypedValue start = argAt(argCount, args, 3);
+  const TypedValue count = argAt(argCount, args, 4);
+  const std::string replaced = replaceText(
+      textOf(argAt(argCount, args, 0)), textOf(argAt(argCount, args, 1)), textOf(argAt(argCount, args, 2)),
+      isOmitted(start) ? std::nullopt : std::optional<std::int64_t>(toInt32(start)),
+      isOmitted(count) ? std::nullopt : std::optional<std::int64_t>(toInt32(count)),
+      flagOf(argAt(argCount, args, 5)));
+  *result = makeText(newText(replaced));
 }
 
 }  // namespace qelto::commands

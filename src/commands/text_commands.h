@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "frame/values.h"
+
 namespace qelto::commands {
 
 // `length` bytes from the 1-based byte position `start`; a cut may split a
@@ -28,5 +30,12 @@ int findText(std::string_view text, std::string_view sought, std::optional<std::
 std::string replaceText(std::string_view text, std::string_view old, std::string_view replacement = {},
                         std::optional<std::int64_t> start = std::nullopt,
                         std::optional<std::int64_t> count = std::nullopt, bool caseSensitive = false);
+
+// Command routines: MidText (text; start; length) -> text; FindText (text;
+// sought; [start]; [ignore case]) -> int; ReplaceText (text; old; [new];
+// [start]; [count]; [case-sensitive]) -> text.
+void MidText(TypedValue* result, int argCount, TypedValue* args);
+void FindText(TypedValue* result, int argCount, TypedValue* args);
+void ReplaceText(TypedValue* result, int argCount, TypedValue* args);
 
 }  // namespace qelto::commands
