@@ -1,13 +1,96 @@
-// Process entry of the client.
-#include <gtk/gtk.h>
+// Process entry of the client. At this stage it shows what the window layer
+// does: a top-level window of ours with three child windows that paint
+// themselves, come to the top when clicked, and follow the window's size.
+#include <cairo.h>
+
+#include <cstdio>
+
+#include "platform/gbk.h"
+#include "platform/gui.h"
+#include "platform/message_loop.h"
+#include "platform/message_queue.h"
+#include "platform/window.h"
+
+using namespace qelto;
+using namespace qelto::platform;
+
+namespace {
+
+constexpr double kColours[][3] = {{0.85, 0.33, 0.24}, {0.25, 0.55, 0.85}, {0.35, 0.7, 0.35}};
+
+MessageResult panelProcedure(WindowHandle w, std::uint32_t id, MessageParam first, MessageParam second) {
+  switch (id) {
+    case msg::kPaint: {
+      auto* cr = reinterpret_cast<cairo_t*>(first);
+      const double* c = kColours[childId(w) % 3];
+      Rect r = clientRect(w);
+      cairo_set_source_rgb(cr, c[0], c[1], c[2]);
+      cairo_paint(cr);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_rectangle(cr, 4.5, 4.5, r.width() - 9, r.height() - 9);
+      cairo_stroke(cr);
+      return 0;
+    }
+    case msg::kLeftButtonDown:
+      placeWindow(w, ZPlace::Top);
+      return 0;
+    default:
+      return defaultProcedure(w, id, first, second);
+  }
+}
+
+MessageResult frameProcedure(WindowHandle w, std::uint32_t id, MessageParam first, MessageParam second) {
+  switch (id) {
+    case msg::kPaint: {
+      auto* cr = reinterpret_cast<cairo_t*>(first);
+      cairo_set_source_rgb(cr, 0.94, 0.94, 0.92);
+      cairo_paint(cr);
+      return 0;
+    }
+    case msg::kSize: {
+      // The panels share the client area.
+      Size s = unpackSize(second);
+      auto panels = childWindows(w);
+      for (WindowHandle p : panels) {
+        int k = childId(p) % 3;
+        moveWindow(p, Rect::fromSize(20 + k * s.width / 5, 20 + k * s.height / 6, s.width / 2, s.height / 2));
+      }
+      return 0;
+    }
+    case msg::kFinalDestroy:
+      postQuitMessage(0);
+      return 0;
+    default:
+      return defaultProcedure(w, id, first, second);
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  gtk_init(&argc, &argv);
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "qelto");
-  gtk_window_set_default_size(GTK_WINDOW(window), 400, 200);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  gtk_widget_show_all(window);
-  gtk_main();
-  return 0;
+  if (!initializeGui(&argc, &argv)) {
+    std::fprintf(stderr, "qelto-client: no display\n");
+    return 1;
+  }
+  registerClass({"QeltoDemoFrame", frameProcedure, classstyle::kDoubleClicks});
+  registerClass({"QeltoDemoPanel", panelProcedure, classstyle::kDoubleClicks});
+  CreateParams frame;
+  frame.className = "QeltoDemoFrame";
+  frame.text = std::string("qelto 微端 — window layer"_gbk);
+  frame.style = style::kCaption | style::kBorder | style::kSizable | style::kSystemMenu | style::kMinimiseBox |
+                style::kMaximiseBox;
+  frame.rect = Rect::fromSize(100, 100, 640, 420);
+  WindowHandle top = createWindow(frame);
+  for (int k = 0; k < 3; ++k) {
+    CreateParams panel;
+    panel.className = "QeltoDemoPanel";
+    panel.style = style::kChild | style::kVisible | (k == 1 ? style::kBorder : 0u);
+    panel.parent = top;
+    panel.childId = 100 + k;
+    createWindow(panel);
+  }
+  Rect c = clientRect(top);
+  sendMessage(top, msg::kSize, 0, packSize(c.width(), c.height()));
+  showWindow(top, ShowCommand::Normal);
+  return runMessageLoop();
 }

@@ -1,0 +1,17 @@
+// Screenshots as PNG files, for tests and for looking at what was built.
+#pragma once
+
+#include <string>
+
+#include "platform/message.h"
+
+namespace qelto::platform {
+
+// Saves the whole screen (the root window). False on failure.
+bool saveScreenScreenshot(const std::string& pngPath);
+// Saves what the screen shows of a window's outer rectangle (including anything covering it).
+bool saveWindowScreenshot(WindowHandle window, const std::string& pngPath);
+// Saves an X window (by id) as the screen shows it, frame excluded.
+bool saveXWindowScreenshot(unsigned long xid, const std::string& pngPath);
+
+}  // namespace qelto::platform
