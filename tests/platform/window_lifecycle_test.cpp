@@ -139,14 +139,17 @@ TEST_F(WindowLifecycleTest, ProcedureReplacedWhileRunningFinishesTheCall) {
 }
 
 TEST_F(WindowLifecycleTest, TextIsGbkAndTheTitleIsUtf8AndFindsTheWindow) {
-  std::string title(std::string("qelto"_gbk) + std::string("微端 快捷键:F5刷新游戏"_gbk));
+  // (clang 14 crashes on a std::string built straight from a _gbk literal in a local initializer.)
+  constexpr std::string_view kName = "qelto"_gbk, kSuffix = "微端 快捷键:F5刷新游戏"_gbk;
+  std::string title(kName);
+  title += kSuffix;
   WindowHandle w = makeTopLevel(style::kVisible | style::kCaption | style::kBorder, Rect::fromSize(20, 20, 200, 100), title);
-  WindowHandle other = makeTopLevel(0, Rect::fromSize(20, 20, 200, 100), std::string("qelto"_gbk));
+  WindowHandle other = makeTopLevel(0, Rect::fromSize(20, 20, 200, 100), std::string(kName));
   ASSERT_TRUE(w && other);
   EXPECT_EQ(windowText(w), title);
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(toplevelWidget(w))), "qelto微端 快捷键:F5刷新游戏");
   EXPECT_EQ(findTopLevelByTitle(title), w);
-  EXPECT_EQ(findTopLevelByTitle("qelto"_gbk), other);  // exact titles only, hidden windows too
+  EXPECT_EQ(findTopLevelByTitle(kName), other);  // exact titles only, hidden windows too
   EXPECT_EQ(findTopLevelByTitle("qelt"), 0);
   // The X server sees the UTF-8 title.
   pumpUntil([&] { return xWindowId(w) != 0; });
