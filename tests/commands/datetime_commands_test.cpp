@@ -179,3 +179,42 @@ TEST(Now, LocalWallClock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DateTimeCommandRoutines, CallingConvention) {
+  TypedValue text = makeText(newText("1970-01-01 08:00:00"));
+  TypedValue r{};
+  TextToDateTime(&r, 1, &text);
+  EXPECT_EQ(r.type, type::kDateTime);
+  EXPECT_EQ(doubleOf(r), dateTime(1970, 1, 1, 8));
+  releaseValue(text);
+
+  TypedValue given = makeDateTime(-1.25);  // returned unchanged
+  TextToDateTime(&r, 1, &given);
+  EXPECT_EQ(r.type, type::kDateTime);
+  EXPECT_EQ(doubleOf(r), -1.25);
+
+  for (TypedValue other : {makeDouble(25569.0), makeInt(25569), TypedValue{}}) {
+    TextToDateTime(&r, 1, &other);
+    EXPECT_EQ(doubleOf(r), kFirstDateTime) << std::hex << other.type;
+  }
+  TextToDateTime(&r, 0, nullptr);
+  EXPECT_EQ(doubleOf(r), kFirstDateTime);
+
+  const double t = dateTime(2024, 5, 6, 7, 8, 9);
+  TypedValue args[] = {makeDateTime(t - 3 * kSecond), makeDateTime(t), makeInt(8)};
+  TimeInterval(&r, 3, args);
+  EXPECT_EQ(r.type, type::kDouble);
+  EXPECT_EQ(doubleOf(r), -2.0);
+  args[2] = makeInt(9);
+  std::swap(args[0], args[1]);
+  TimeInterval(&r, 3, args);
+  EXPECT_EQ(doubleOf(r), 3.0);
+
+  Now(&r, 0, nullptr);
+  EXPECT_EQ(r.type, type::kDateTime);
+  EXPECT_EQ(composeDateTime(splitDateTime(doubleOf(r))), doubleOf(r));
+}
+
+}  // namespace
