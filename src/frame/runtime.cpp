@@ -1,0 +1,461 @@
+#include "frame/runtime.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <cstdio>
+#include <cstdlib>
+
+#include "frame/form_engine.h"
+#include "frame/runtime_state.h"
+#include "platform/gbk.h"
+#include "platform/gui.h"
+#include "platform/message_loop.h"
+#include "platform/message_queue.h"
+#include "platform/native_paths.h"
+#include "platform/window.h"
+
+namespace qelto {
+
+using detail::app;
+
+namespace detail {
+
+RuntimeApp& app() {
+  // Never destroyed: the exit sequence runs explicitly, and threads may still
+  // look at the record while the process ends.
+  static RuntimeApp* a = new RuntimeApp;
+  return *a;
+}
+
+[[noreturn]] void terminateProcess(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+void runExitSequence() {
+  RuntimeApp& a = app();
+  a.exiting = true;
+  a.idleCallbacks.clear();
+  FormEngine* engine = formEngine();
+  if (engine) engine->destroyAllForms();
+  std::vector<ExitCleanupRoutine> cleanups = std::move(a.exitCleanups);
+  a.exitCleanups.clear();
+  for (ExitCleanupRoutine r : cleanups) r();
+  if (a.header) {
+    for (std::uint32_t i = 1; i <= a.header->libraryCount; ++i) {
+      const LibraryInfo* lib = a.header->libraries[i - 1];
+      if (lib && lib->notify) lib->notify(6, libraryValue(i), 0);
+    }
+  }
+  a.libraryValues.clear();
+  releaseDllLibraries();
+  a.programFileName.clear();
+  a.constantStart = nullptr;
+  a.constantLength = 0;
+  if (engine) engine->releaseResources();
+  if (a.hiddenOwner) {
+    platform::destroyWindow(a.hiddenOwner);
+    a.hiddenOwner = 0;
+  }
+  // The toolkit needs no shutdown of its own.
+}
+
+}  // namespace detail
+
+namespace {
+
+FormEngine* g_engine = nullptr;
+
+platform::MessageResult hiddenOwnerProcedure(platform::WindowHandle w, std::uint32_t id, platform::MessageParam a,
+                                             platform::MessageParam b) {
+  if (id == kEndRequestMessage) endProgram(static_cast<int>(a));
+  return platform::defaultProcedure(w, id, a, b);
+}
+
+std::string moduleUtf8Path() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Idle processing of the message loop; count counts the idle rounds since the last message.
+bool idleProcessing(int count) {
+  detail::RuntimeApp& a = app();
+  if (count == 0) {
+    a.idleStart = platform::messageClock();
+    a.idleDone.clear();
+  }
+  // Rounds 0 and 1 belong to the framework's own idle work; forms are asked from round 2.
+  if (count <= 1) return true;
+  FormEngine* engine = formEngine();
+  if (!engine) return false;
+  bool more = false;
+  const std::uint32_t elapsed = platform::messageClock() - a.idleStart;
+  for (const FormEngine::FormWindow& f : engine->formWindows()) {
+    if (!platform::isWindow(f.window) ||
+        std::find(a.idleDone.begin(), a.idleDone.end(), f.window) != a.idleDone.end())
+      continue;
+    if (engine->raiseIdle(f.formId, elapsed))
+      more = true;
+    else
+      a.idleDone.push_back(f.window);
+  }
+  return more;
+}
+
+bool idleRound(int count) {
+  detail::RuntimeApp& a = app();
+  for (std::size_t i = a.idleCallbacks.size(); i-- > 0;) {
+    if (i >= a.idleCallbacks.size()) continue;  // a callback removed others
+    detail::IdleCallback cb = a.idleCallbacks[i];
+    if (!platform::isWindow(cb.window))
+      a.idleCallbacks.erase(a.idleCallbacks.begin() + static_cast<std::ptrdiff_t>(i));
+    else
+      cb.routine(cb.argument);
+  }
+  return idleProcessing(count);
+}
+
+void runLoop(bool modal) {
+  platform::LoopOptions options;
+  options.idle = idleRound;
+  if (modal) options.keepRunning = [] { return app().modalForm != 0; };
+  platform::runMessageLoop(options);
+}
+
+std::string joinCommandLine(int argc, char** argv) {
+  std::string line;
+  for (int i = 0; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (i) line += ' ';
+    if (arg.empty() || arg.find_first_of(" \t") != std::string::npos)
+      line += '"' + arg + '"';
+    else
+      line += arg;
+  }
+  return platform::runtimePath(line);
+}
+
+void allocationFailed(std::int64_t bytes) {
+  fatalError(std::string("分配 "_gbk) + std::to_string(bytes) + std::string(" 字节内存失败!"_gbk));
+}
+
+// ---- File search (RuntimeHelp 0 and 1) -----------------------------------------
+
+struct FindHandle {
+  DIR* dir = nullptr;
+  std::string pattern;  // UTF-8
+  std::uint32_t filter = 0;
+};
+
+constexpr std::uint32_t kAttributeHidden = 0x02;
+constexpr std::uint32_t kAttributeDirectory = 0x10;
+
+void closeFind(FindHandle* h) {
+  if (!h) return;
+  if (h->dir) closedir(h->dir);
+  delete h;
+}
+
+Text findNext(FindHandle* h) {
+  if (!h || !h->dir) return nullptr;
+  while (dirent* e = readdir(h->dir)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (name[0] == '.' && !(h->filter & kAttributeHidden)) continue;
+    bool isDir = e->d_type == DT_DIR;
+    if (isDir && !(h->filter & kAttributeDirectory)) continue;
+    if (fnmatch(h->pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
+    return newText(platform::runtimePath(name));
+  }
+  return nullptr;
+}
+
+Text findFile(const char* pattern, std::uint32_t filter, std::intptr_t* slot) {
+  if (!slot) return nullptr;
+  auto* h = reinterpret_cast<FindHandle*>(*slot);
+  if (pattern) {
+    closeFind(h);
+    *slot = 0;
+    std::string path = platform::nativePath(pattern);
+    std::size_t cut = path.rfind('/');
+    std::string dir = cut == std::string::npos ? "." : path.substr(0, cut == 0 ? 1 : cut);
+    h = new FindHandle;
+    h->pattern = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (h->pattern == "*.*") h->pattern = "*";
+    h->filter = filter;
+    h->dir = opendir(dir.c_str());
+    *slot = reinterpret_cast<std::intptr_t>(h);
+  }
+  return findNext(h);
+}
+
+void resizeArray(void** slot, std::uint32_t elementType, std::uint32_t count) {
+  if (!slot) return;
+  std::uint32_t old = *slot ? arrayCount(*slot) : 0;
+  std::size_t size = elementSize(elementType);
+  void* fresh = newArray(elementType, count);
+  if (*slot) {
+    std::memcpy(arrayData(fresh), arrayData(*slot), std::min(old, count) * size);
+    runtimeFree(*slot);
+  }
+  *slot = fresh;
+}
+
+}  // namespace
+
+void registerFormEngine(FormEngine* engine) { g_engine = engine; }
+FormEngine* formEngine() { return g_engine; }
+
+// ---- Process entry ---------------------------------------------------------------
+
+int runProgram(const ProgramHeader& header, StartRoutine start, int argc, char** argv) {
+  detail::RuntimeApp& a = app();
+  a.header = &header;
+  a.commandLine = joinCommandLine(argc, argv);
+  setAllocationFailureHandler(allocationFailed);
+  int result = start();
+  // Normal exit: the exit sequence runs as the runtime record goes away.
+  if (!a.exiting) {
+    raiseErrorDepth();
+    detail::runExitSequence();
+  }
+  return result;
+}
+
+int standardStart(ExitCleanupRoutine cleanup, std::uint32_t startupForm) {
+  initRuntime();
+  std::fesetenv(FE_DFL_ENV);
+  if (cleanup) registerExitCleanup(cleanup);
+  loadStartupForm(startupForm);
+  runMessageLoop();
+  return 0;
+}
+
+SplitPath splitModulePath(std::string_view path) {
+  std::size_t cut = path.find_last_of("/\\");
+  if (cut == std::string_view::npos) return {{}, path};
+  return {path.substr(0, cut), path.substr(cut + 1)};
+}
+
+void initRuntime() {
+  detail::RuntimeApp& a = app();
+  setAllocationFailureHandler(allocationFailed);
+  // 2. The toolkit stands where OLE stood: initialise it unless someone did.
+  if (!platform::isGuiThread()) {
+    if (!platform::initializeGui()) detail::terminateProcess(-1);  // no display: nothing can be shown
+    a.guiInitialisedByRuntime = true;
+  }
+  // 3. Program folder and file name; the folder becomes the current folder.
+  std::string utf8 = moduleUtf8Path();
+  SplitPath split = splitModulePath(utf8);
+  a.programDirectory = platform::runtimePath(split.directory);
+  a.programFileName = platform::runtimePath(split.fileName);
+  if (!split.directory.empty() && chdir(std::string(split.directory).c_str()) != 0) {
+    // The current folder stays as it was.
+  }
+  // 4. The hidden owner window.
+  if (!platform::isClassRegistered(kHiddenOwnerClass))
+    platform::registerClass({std::string(kHiddenOwnerClass), hiddenOwnerProcedure, 0});
+  if (!platform::isWindow(a.hiddenOwner)) {
+    platform::CreateParams p;
+    p.className = kHiddenOwnerClass;
+    p.style = platform::style::kToolWindow | platform::style::kNoTaskbarEntry;
+    a.hiddenOwner = platform::createWindow(p);
+  }
+  // 5. This thread is the main thread.
+  a.mainThread = std::this_thread::get_id();
+  a.mainThreadSet = true;
+  const ProgramHeader* h = a.header;
+  if (!h) return;
+  // 6. The constant block.
+  if (h->constantBlockLength) {
+    a.constantStart = h->constantBlock;
+    a.constantLength = h->constantBlockLength;
+  }
+  // 7. DLL-command tables.
+  a.dllCommands.assign(h->dllCommandCount, {});
+  for (std::uint32_t i = 0; i < h->dllCommandCount; ++i) {
+    a.dllCommands[i].library = h->dllLibraryNames[i] ? h->dllLibraryNames[i] : "";
+    a.dllCommands[i].function = h->dllFunctionNames[i] ? h->dllFunctionNames[i] : "";
+  }
+  // 8. Libraries learn the runtime's notification entry.
+  a.libraryValues.assign(h->libraryCount + 1, 0);
+  for (std::uint32_t i = 0; i < h->libraryCount; ++i) {
+    const LibraryInfo* lib = h->libraries[i];
+    if (lib && lib->notify) lib->notify(1, reinterpret_cast<std::intptr_t>(&runtimeNotify), 0);
+  }
+  // 9..11. The form description into the form table, handler offsets resolved.
+  if (h->formDescriptionLength) {
+    FormEngine* engine = formEngine();
+    if (!engine || !engine->loadDescription(h->formDescription, h->formDescriptionLength, h->handlerBase))
+      fatalError("载入窗口模板数据段出错!"_gbk);
+  }
+}
+
+void registerExitCleanup(ExitCleanupRoutine routine) {
+  auto& list = app().exitCleanups;
+  if (routine && std::find(list.begin(), list.end(), routine) == list.end()) list.push_back(routine);
+}
+
+// ---- Entries ---------------------------------------------------------------------
+
+TypedValue callCommand(CommandRoutine routine, int argCount, TypedValue* args) {
+  TypedValue result{};
+  routine(&result, argCount, args);
+  return result;
+}
+
+std::uint64_t readProperty(std::uint32_t formId, std::uint32_t itemId, std::int32_t index, std::int32_t subIndex) {
+  FormEngine* e = formEngine();
+  if (!e) fatalError("未载入欲访问窗口组件所在的窗口"_gbk);
+  return e->readProperty(formId, itemId, index, subIndex);
+}
+
+void writeProperty(std::uint32_t formId, std::uint32_t itemId, std::int32_t index, std::int32_t subIndex,
+                   std::uint32_t low, std::uint32_t high) {
+  FormEngine* e = formEngine();
+  if (!e) fatalError("未载入欲访问窗口组件所在的窗口"_gbk);
+  e->writeProperty(formId, itemId, index, subIndex, low, high);
+}
+
+void endProgram(int exitCode) {
+  detail::RuntimeApp& a = app();
+  raiseErrorDepth();
+  if (!isMainThread()) {
+    // Forward to the main thread and wait; it ends the process.
+    platform::sendMessage(a.hiddenOwner, kEndRequestMessage, exitCode);
+    if (!a.exiting) detail::terminateProcess(exitCode);
+    for (;;) pause();  // the main thread is running the exit sequence and will end the process
+  }
+  if (a.exiting) detail::terminateProcess(exitCode);  // called again from within the exit sequence
+  detail::runExitSequence();
+  detail::terminateProcess(exitCode);
+}
+
+void runMessageLoop() {
+  app().loopEntered = true;
+  FormEngine* e = formEngine();
+  if (e && e->anyFormWindow()) runLoop(false);
+}
+
+void runModalLoop() { runLoop(true); }
+void setCurrentModalForm(std::uint32_t formId) { app().modalForm = formId; }
+std::uint32_t currentModalForm() { return app().modalForm; }
+
+void loadStartupForm(std::uint32_t formId) {
+  FormEngine* e = formEngine();
+  if (!e || !e->loadStartupForm(formId)) fatalError("载入启动窗口失败"_gbk);
+}
+
+std::intptr_t runtimeHelp(int service, std::intptr_t a, std::intptr_t b, std::intptr_t c) {
+  switch (service) {
+    case help::kFindFile:
+      return reinterpret_cast<std::intptr_t>(
+          findFile(reinterpret_cast<const char*>(a), static_cast<std::uint32_t>(b), reinterpret_cast<std::intptr_t*>(c)));
+    case help::kCloseFind: closeFind(reinterpret_cast<FindHandle*>(a)); return 0;
+    case help::kResizeArray:
+      resizeArray(reinterpret_cast<void**>(a), static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(c));
+      return 0;
+    case help::kRegisterExitCleanup: registerExitCleanup(reinterpret_cast<ExitCleanupRoutine>(a)); return 0;
+    case help::kReadComponentValue:
+    case help::kWriteComponentValue: {
+      // Component-typed values that are not windows are the engine's business.
+      FormEngine* e = formEngine();
+      bool handled = false;
+      return e ? e->notify(-service, a, b, handled) : 0;
+    }
+    case help::kInitRuntime: initRuntime(); return 0;
+    default: return 0;
+  }
+}
+
+const void* const* runtimeEntries() {
+  static const void* const table[kRuntimeEntryCount] = {
+      reinterpret_cast<const void*>(&raiseRuntimeError),
+      reinterpret_cast<const void*>(&callDllCommand),
+      reinterpret_cast<const void*>(&callCommand),
+      reinterpret_cast<const void*>(&callCommand),
+      reinterpret_cast<const void*>(&readProperty),
+      reinterpret_cast<const void*>(&writeProperty),
+      reinterpret_cast<const void*>(&runtimeAlloc),
+      reinterpret_cast<const void*>(&runtimeRealloc),
+      reinterpret_cast<const void*>(&runtimeFree),
+      reinterpret_cast<const void*>(&endProgram),
+      reinterpret_cast<const void*>(static_cast<void (*)()>(&runMessageLoop)),
+      reinterpret_cast<const void*>(&loadStartupForm),
+      reinterpret_cast<const void*>(&runtimeHelp),
+  };
+  return table;
+}
+
+// ---- Services ----------------------------------------------------------------------
+
+void processPendingMessages() { platform::processPendingMessages(); }
+
+std::intptr_t runtimeNotify(std::int32_t code, std::intptr_t arg, std::intptr_t arg2) {
+  detail::RuntimeApp& a = app();
+  switch (code) {
+    case 2003: return reinterpret_cast<std::intptr_t>(a.programDirectory.c_str());
+    case 2004: return reinterpret_cast<std::intptr_t>(a.programFileName.c_str());
+    case 2009: processPendingMessages(); raiseErrorDepth(); return 0;
+    case 2010: processPendingMessages(); lowerErrorDepth(); return 0;
+    case 2018: processPendingMessages(); return 0;
+    case 2024:
+      if (arg2 == 0) return reinterpret_cast<std::intptr_t>(runtimeAlloc(arg));
+      return arg < 0 ? 0 : reinterpret_cast<std::intptr_t>(std::malloc(static_cast<std::size_t>(arg ? arg : 1)));
+    default: break;
+  }
+  if (FormEngine* e = formEngine()) {
+    bool handled = true;
+    std::intptr_t r = e->notify(code, arg, arg2, handled);
+    if (handled) return r;
+  }
+  return 0;
+}
+
+void addIdleCallback(platform::WindowHandle window, IdleRoutine routine, std::uint32_t argument) {
+  app().idleCallbacks.push_back({window, routine, argument});
+}
+
+int errorDepth() { return app().errorDepth.load(); }
+void raiseErrorDepth() { ++app().errorDepth; }
+void lowerErrorDepth() {
+  int d = app().errorDepth.load();
+  while (d > 0 && !app().errorDepth.compare_exchange_weak(d, d - 1)) {
+  }
+}
+
+bool loopEntered() { return app().loopEntered; }
+bool exiting() { return app().exiting; }
+bool isMainThread() { return !app().mainThreadSet || std::this_thread::get_id() == app().mainThread; }
+platform::WindowHandle hiddenOwnerWindow() { return app().hiddenOwner; }
+std::string_view programDirectory() { return app().programDirectory; }
+std::string_view programFileName() { return app().programFileName; }
+std::string_view commandLine() { return app().commandLine; }
+const ProgramHeader* programHeader() { return app().header; }
+std::span<const std::uint8_t> constantBlock() { return {app().constantStart, app().constantLength}; }
+
+std::intptr_t libraryValue(std::uint32_t library) {
+  auto& v = app().libraryValues;
+  return library < v.size() ? v[library] : 0;
+}
+void setLibraryValue(std::uint32_t library, std::intptr_t value) {
+  auto& v = app().libraryValues;
+  if (library < v.size()) v[library] = value;
+}
+
+void setEventSource(std::uint32_t formId, std::uint32_t itemId) {
+  app().eventForm = formId;
+  app().eventItem = itemId;
+}
+std::uint32_t eventSourceForm() { return app().eventForm; }
+std::uint32_t eventSourceItem() { return app().eventItem; }
+
+void setErrorHandler(ErrorHandler handler) { app().errorHandler = handler; }
+
+}  // namespace qelto
