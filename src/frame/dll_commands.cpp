@@ -22,14 +22,18 @@ namespace qelto {
 
 namespace {
 
-std::intptr_t builtinFindWindowA(std::intptr_t className, std::intptr_t title) {
+// Built-in exports take the calling shape of every DLL command call: eight words.
+using I = std::intptr_t;
+using DllRoutine = I (*)(I, I, I, I, I, I, I, I);
+
+I builtinFindWindowA(I className, I title, I, I, I, I, I, I) {
   if (!title) return 0;
   platform::WindowHandle w = platform::findTopLevelByTitle(reinterpret_cast<const char*>(title));
   if (w && className && platform::className(w) != reinterpret_cast<const char*>(className)) return 0;
   return w;
 }
 
-std::intptr_t builtinShowWindow(std::intptr_t window, std::intptr_t command) {
+I builtinShowWindow(I window, I command, I, I, I, I, I, I) {
   return platform::showWindow(static_cast<platform::WindowHandle>(window), static_cast<int>(command)) ? 1 : 0;
 }
 
@@ -93,14 +97,22 @@ void* loadLibrary(const detail::RuntimeApp& a, const std::string& name) {
   return tryLoad(name);
 }
 
+constexpr std::string_view kNoCommand = "无法找到指定DLL库文件中的输出命令“"_gbk;
+constexpr std::string_view kNoCommandIn1 = "无法找到指定DLL库文件“"_gbk;
+constexpr std::string_view kNoCommandIn2 = "”中的输出命令“"_gbk;
+constexpr std::string_view kClosingQuote = "”"_gbk;
+
 [[noreturn]] void unresolvable(const std::string& library, const std::string& function) {
   std::string m;
   if (library.empty()) {
-    m = std::string("无法找到指定DLL库文件中的输出命令“"_gbk) + function + std::string("”"_gbk);
+    m += kNoCommand;
   } else {
-    m = std::string("无法找到指定DLL库文件“"_gbk) + library + std::string("”中的输出命令“"_gbk) + function +
-        std::string("”"_gbk);
+    m += kNoCommandIn1;
+    m += library;
+    m += kNoCommandIn2;
   }
+  m += function;
+  m += kClosingQuote;
   fatalError(m);
 }
 
@@ -141,12 +153,11 @@ void* resolveDllCommand(std::uint32_t index) {
 
 std::intptr_t callDllCommand(std::uint32_t index, std::span<const std::intptr_t> args) {
   void* f = resolveDllCommand(index);
-  using I = std::intptr_t;
   I v[8] = {};
   if (args.size() > 8) raiseRuntimeError(6);
   std::copy(args.begin(), args.end(), v);
   // Integer and pointer arguments travel in words; the callee reads as many as it declares.
-  return reinterpret_cast<I (*)(I, I, I, I, I, I, I, I)>(f)(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+  return reinterpret_cast<DllRoutine>(f)(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
 }
 
 namespace detail {

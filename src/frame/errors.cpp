@@ -10,6 +10,13 @@ namespace qelto {
 
 namespace {
 
+// (Texts are built from namespace-scope views: clang 14 crashes on a string
+// initialised straight from a _gbk literal inside a function.)
+constexpr std::string_view kCaption = "错误"_gbk;
+constexpr std::string_view kHeading = "运行时出错!"_gbk;
+constexpr std::string_view kCodeLabel = "错误代码："_gbk;
+constexpr std::string_view kMessageLabel = "错误信息："_gbk;
+
 constexpr std::string_view kMessages[] = {
     "数组成员引用下标超出定义范围"_gbk,
     "未得到所需要的数值型数据"_gbk,
@@ -31,15 +38,15 @@ std::string_view runtimeErrorMessage(int number) {
 }
 
 std::string runtimeErrorText(int code, std::string_view message) {
-  std::string text(std::string_view("运行时出错!"_gbk));
+  std::string text(kHeading);
   text += "\r\n\r\n";
   if (code != 0) {
-    text += "错误代码："_gbk;
+    text += kCodeLabel;
     text += std::to_string(code);
     text += "\r\n\r\n";
   }
   if (!message.empty()) {
-    text += "错误信息："_gbk;
+    text += kMessageLabel;
     text += message;
     text += "\r\n";
   }
@@ -58,7 +65,7 @@ void reportRuntimeError(int code, std::string_view message) {
   // The toolkit lives on the main thread: a report from another thread ends
   // the program without a box.
   if (!handled && isMainThread() && (platform::isGuiThread() || platform::initializeGui()))
-    platform::showStopBox("错误"_gbk, runtimeErrorText(code, message));
+    platform::showStopBox(kCaption, runtimeErrorText(code, message));
   endProgram(-1);
 }
 

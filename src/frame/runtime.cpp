@@ -68,6 +68,12 @@ void runExitSequence() {
 
 namespace {
 
+constexpr std::string_view kAllocationFailed1 = "分配 "_gbk;
+constexpr std::string_view kAllocationFailed2 = " 字节内存失败!"_gbk;
+constexpr std::string_view kCorruptDescription = "载入窗口模板数据段出错!"_gbk;
+constexpr std::string_view kStartupFormFailed = "载入启动窗口失败"_gbk;
+constexpr std::string_view kFormNotLoaded = "未载入欲访问窗口组件所在的窗口"_gbk;
+
 FormEngine* g_engine = nullptr;
 
 platform::MessageResult hiddenOwnerProcedure(platform::WindowHandle w, std::uint32_t id, platform::MessageParam a,
@@ -141,7 +147,10 @@ std::string joinCommandLine(int argc, char** argv) {
 }
 
 void allocationFailed(std::int64_t bytes) {
-  fatalError(std::string("分配 "_gbk) + std::to_string(bytes) + std::string(" 字节内存失败!"_gbk));
+  std::string message(kAllocationFailed1);
+  message += std::to_string(bytes);
+  message += kAllocationFailed2;
+  fatalError(message);
 }
 
 // ---- File search (RuntimeHelp 0 and 1) -----------------------------------------
@@ -293,7 +302,7 @@ void initRuntime() {
   if (h->formDescriptionLength) {
     FormEngine* engine = formEngine();
     if (!engine || !engine->loadDescription(h->formDescription, h->formDescriptionLength, h->handlerBase))
-      fatalError("载入窗口模板数据段出错!"_gbk);
+      fatalError(kCorruptDescription);
   }
 }
 
@@ -312,14 +321,14 @@ TypedValue callCommand(CommandRoutine routine, int argCount, TypedValue* args) {
 
 std::uint64_t readProperty(std::uint32_t formId, std::uint32_t itemId, std::int32_t index, std::int32_t subIndex) {
   FormEngine* e = formEngine();
-  if (!e) fatalError("未载入欲访问窗口组件所在的窗口"_gbk);
+  if (!e) fatalError(kFormNotLoaded);
   return e->readProperty(formId, itemId, index, subIndex);
 }
 
 void writeProperty(std::uint32_t formId, std::uint32_t itemId, std::int32_t index, std::int32_t subIndex,
                    std::uint32_t low, std::uint32_t high) {
   FormEngine* e = formEngine();
-  if (!e) fatalError("未载入欲访问窗口组件所在的窗口"_gbk);
+  if (!e) fatalError(kFormNotLoaded);
   e->writeProperty(formId, itemId, index, subIndex, low, high);
 }
 
@@ -349,7 +358,7 @@ std::uint32_t currentModalForm() { return app().modalForm; }
 
 void loadStartupForm(std::uint32_t formId) {
   FormEngine* e = formEngine();
-  if (!e || !e->loadStartupForm(formId)) fatalError("载入启动窗口失败"_gbk);
+  if (!e || !e->loadStartupForm(formId)) fatalError(kStartupFormFailed);
 }
 
 std::intptr_t runtimeHelp(int service, std::intptr_t a, std::intptr_t b, std::intptr_t c) {

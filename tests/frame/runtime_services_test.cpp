@@ -61,6 +61,7 @@ struct IdleEngine : FormEngine {
 };
 
 IdleEngine g_engine;
+constexpr std::string_view kTitle = "游戏窗口"_gbk;
 std::vector<std::uint32_t> g_idleCalls;
 pf::WindowHandle g_second = 0;
 
@@ -88,7 +89,7 @@ int startRoutine() {
   r.directory = std::string(programDirectory());
 
   // DLL commands: the built-in exports of user32 and the dynamic loader.
-  std::string title(std::string_view("游戏窗口"_gbk));
+  std::string title(kTitle);
   r.window = makeWindow(title, true);
   std::intptr_t noClass = 0;
   r.found = callDllCommand(0, std::vector<std::intptr_t>{noClass, reinterpret_cast<std::intptr_t>(title.c_str())});
