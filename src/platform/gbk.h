@@ -84,25 +84,18 @@ constexpr std::size_t encodedLength(const char* s, std::size_t n) {
 }
 
 template <std::size_t N>
-struct Utf8Literal {
-  char chars[N]{};
-  constexpr Utf8Literal(const char (&in)[N]) {
-    for (std::size_t k = 0; k < N; ++k) chars[k] = in[k];
-  }
-};
-
-template <std::size_t N>
 struct GbkLiteral {
   char chars[N + 1]{};
 };
 
-template <Utf8Literal L>
+template <char... Utf8>
 constexpr auto encodeLiteral() {
-  constexpr std::size_t n = encodedLength(L.chars, sizeof(L.chars) - 1);
+  constexpr char in[] = {Utf8..., '\0'};
+  constexpr std::size_t n = encodedLength(in, sizeof...(Utf8));
   GbkLiteral<n> out{};
   std::size_t o = 0;
-  for (std::size_t i = 0; i < sizeof(L.chars) - 1;) {
-    std::uint32_t cp = decodeUtf8(L.chars, sizeof(L.chars) - 1, i);
+  for (std::size_t i = 0; i < sizeof...(Utf8);) {
+    std::uint32_t cp = decodeUtf8(in, sizeof...(Utf8), i);
     if (cp < 0x80) {
       out.chars[o++] = static_cast<char>(cp);
     } else {
@@ -114,8 +107,8 @@ constexpr auto encodeLiteral() {
   return out;
 }
 
-template <Utf8Literal L>
-inline constexpr auto kEncoded = encodeLiteral<L>();
+template <char... Utf8>
+inline constexpr auto kEncoded = encodeLiteral<Utf8...>();
 
 }  // namespace detail
 
@@ -134,9 +127,19 @@ constexpr bool isLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 namespace qelto {
 
 // "标签1"_gbk: the GBK bytes of a UTF-8 literal, converted at compile time, NUL-terminated.
-template <gbk::detail::Utf8Literal L>
+// The literal takes its characters as a pack (a GNU extension both compilers
+// accept): clang 14 crashes printing diagnostics for literal operators that
+// take a class-type template argument.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#if defined(__clang__)
+#pragma GCC diagnostic ignored "-Wgnu-string-literal-operator-template"
+#endif
+template <typename Char, Char... Utf8>
 constexpr std::string_view operator""_gbk() {
-  return {gbk::detail::kEncoded<L>.chars, sizeof(gbk::detail::kEncoded<L>.chars) - 1};
+  static_assert(sizeof(Char) == 1, "GBK literals are written as narrow UTF-8 literals");
+  return {gbk::detail::kEncoded<static_cast<char>(Utf8)...>.chars, sizeof(gbk::detail::kEncoded<static_cast<char>(Utf8)...>.chars) - 1};
 }
+#pragma GCC diagnostic pop
 
 }  // namespace qelto

@@ -62,3 +62,9 @@ TEST(Gbk, BadInputIsReplacedNotDropped) {
   EXPECT_EQ(gbk::fromUtf8("\xE4\xB8"), "??");              // truncated sequence
   EXPECT_EQ(gbk::fromUtf8("\xC0\xAF"), "??");              // overlong
 }
+
+TEST(Gbk, LiteralsBuildStringsDirectly) {
+  // A std::string made straight from literals in a local initializer.
+  std::string title(std::string("qelto"_gbk) + std::string("微端 快捷键:F5刷新游戏"_gbk));
+  EXPECT_EQ(gbk::toUtf8(title), "qelto微端 快捷键:F5刷新游戏");
+}
