@@ -126,10 +126,10 @@ std::int64_t toInt64(const TypedValue& v) {
     case type::kInt: return static_cast<std::int32_t>(v.low);
     case type::kBool: return v.low != 0;
     case type::kInt64: return int64Of(v);
-    case type::kFloat: return static_cast<std::int64_t>(floatOf(v));
+    case type::kFloat:
     case type::kDouble:
     case type::kDateTime: {
-      double d = doubleOf(v);
+      double d = v.type == type::kFloat ? floatOf(v) : doubleOf(v);
       if (!(d > -9.2e18 && d < 9.2e18)) return 0;  // NaN and out-of-range values
       return static_cast<std::int64_t>(d);
     }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace qelto {
@@ -39,6 +41,10 @@ TEST(Values, NumbersRoundTrip) {
     EXPECT_EQ(toInt32(c.v), c.asInt) << std::hex << c.v.type;
     EXPECT_EQ(toDouble(c.v), c.asDouble) << std::hex << c.v.type;
   }
+  // Floats beyond the 64-bit range and NaN read as 0 instead of overflowing.
+  EXPECT_EQ(toInt64(makeFloat(1e30f)), 0);
+  EXPECT_EQ(toInt64(makeFloat(std::numeric_limits<float>::quiet_NaN())), 0);
+  EXPECT_EQ(toInt64(makeFloat(-2.5f)), -2);
 }
 
 TEST(Values, TextsAndBlocksHaveTheRuntimeLayout) {
