@@ -144,6 +144,7 @@ int startRoutine() {
   registerExitCleanup(cleanupB);
   registerExitCleanup(cleanupA);  // registered once only
   loadStartupForm(kStartupFormId);
+  if (g_mode == "closes-early") pf::destroyWindow(g_form);  // gone before the loop: no quit is posted
   pf::setTimer(0, 1, 50, afterStart);
   runMessageLoop();
   say("loop ended");

@@ -101,6 +101,13 @@ TEST(RuntimeExit, NormalExitRunsTheExitSequenceInOrder) {
   EXPECT_EQ(r.lines, expected);  // cleanup A registered twice runs once
 }
 
+TEST(RuntimeExit, AStartupFormGoneBeforeTheLoopLetsTheLoopReturnAtOnce) {
+  ChildRun r = runProgram("closes-early");
+  EXPECT_EQ(r.exitCode, 0) << r.all();
+  EXPECT_TRUE(r.has("loop ended"));
+  EXPECT_TRUE(r.has("program returned 0"));
+}
+
 TEST(RuntimeExit, EndProgramRunsTheSameSequenceAndEndsWithItsCode) {
   ChildRun r = runProgram("end-program");
   EXPECT_EQ(r.exitCode, 7) << r.all();
