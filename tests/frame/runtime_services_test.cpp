@@ -2,6 +2,11 @@
 // processing of the message loop, module path splitting, runtime notify.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "frame/form_engine.h"
@@ -149,6 +154,56 @@ TEST(RuntimeServices, DllCommandsIdlePhaseAndNotify) {
   for (std::size_t i = 2; i < g_idleCalls.size(); ++i) EXPECT_EQ(g_idleCalls[i], 1u);
   EXPECT_TRUE(exiting());
   EXPECT_FALSE(pf::isWindow(hiddenOwnerWindow()));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> searchAll(const std::string& pattern, std::uint32_t filter) {
+  std::vector<std::string> names;
+  std::intptr_t handle = 0;
+  const char* p = pattern.c_str();
+  while (auto t = reinterpret_cast<char*>(runtimeHelp(help::kFindFile, reinterpret_cast<std::intptr_t>(p), filter,
+                                                     reinterpret_cast<std::intptr_t>(&handle)))) {
+    names.push_back(t);
+    runtimeFree(t);
+    p = nullptr;  // continue the same search
+  }
+  runtimeHelp(help::kCloseFind, handle);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(RuntimeHelp, FileSearchAndArrayResize) {
+  namespace fs = std::filesystem;
+  std::string dir = (fs::temp_directory_path() / "qelto-find-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  for (const char* name : {"a.txt", "B.TXT", "c.log", ".hidden.txt"}) std::ofstream(fs::path(dir) / name) << "x";
+  fs::create_directory(fs::path(dir) / "sub.txt");
+  // Case-insensitive; no directories or hidden files unless the filter asks for them.
+  EXPECT_EQ(searchAll(dir + "\\*.txt", 0), (std::vector<std::string>{"B.TXT", "a.txt"}));
+  EXPECT_EQ(searchAll(dir + "/*.txt", 0x10 | 0x02),
+            (std::vector<std::string>{".hidden.txt", "B.TXT", "a.txt", "sub.txt"}));
+  EXPECT_TRUE(searchAll(dir + "/nothing*", 0).empty());
+  fs::remove_all(dir);
+
+  void* array = newArray(type::kInt, 2);
+  std::int32_t two[2] = {7, 8};
+  std::memcpy(arrayData(array), two, sizeof two);
+  runtimeHelp(help::kResizeArray, reinterpret_cast<std::intptr_t>(&array), type::kInt, 3);
+  ASSERT_EQ(arrayCount(array), 3u);
+  std::int32_t three[3];
+  std::memcpy(three, arrayData(array), sizeof three);
+  EXPECT_EQ(three[0], 7);
+  EXPECT_EQ(three[1], 8);
+  EXPECT_EQ(three[2], 0);
+  runtimeFree(array);
+
+  auto* block = reinterpret_cast<void*>(runtimeNotify(2024, 16, 0));
+  EXPECT_NE(block, nullptr);
+  runtimeFree(block);
+  EXPECT_EQ(runtimeNotify(2024, -1, 1), 0);  // failure allowed: answered as none
 }
 
 }  // namespace
