@@ -49,6 +49,8 @@ class FormEngine {
 
   // The notification codes the engine serves (form table, types, events,
   // windows of items ...). Sets handled to false for a code it does not serve.
+  // RuntimeHelp services 4 and 5 (a property of a component-typed value that
+  // is not a window) arrive here as codes -4 and -5 with their two arguments.
   virtual std::intptr_t notify(std::int32_t code, std::intptr_t arg, std::intptr_t arg2, bool& handled) = 0;
 };
 
