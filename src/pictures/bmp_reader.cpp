@@ -38,7 +38,7 @@ PictureData* DecodeBmp(std::istream& stream) {
   h.compression = Dword(head + 30);
   h.coloursUsed = Dword(head + 46);
   if (h.compression != 0 || h.infoSize < 40) return nullptr;
-  if (h.width == 0 || h.height == 0 || h.width * h.height > kMaxPicturePixels) return nullptr;
+  if (h.width == 0 || h.height == 0 || !PictureSizeAllowed(h.width, h.height)) return nullptr;
 
   // The palette follows the information header, before the pixel data.
   std::uint8_t palette[256 * 4] = {};

@@ -257,7 +257,7 @@ bool GifFrameReader::DecodeImage(GifFrame& frame) {
   const std::int32_t width = Word(s + pos_ + 4), height = Word(s + pos_ + 6);
   const std::uint8_t flags = s[pos_ + 8];
   pos_ += 9;
-  if (std::int64_t{width} * height > kMaxPicturePixels) return false;
+  if (!PictureSizeAllowed(width, height)) return false;
 
   const std::uint8_t* table = globalTable_;
   int entries = globalEntries_;
@@ -364,7 +364,7 @@ bool NextGifFrame(GifFrameReader& r, GifFrame& frame) {
 PictureData* DecodeGif(const std::uint8_t* bytes, std::size_t size) {
   std::unique_ptr<GifFrameReader> reader = GifFrameReader::Open(bytes, size, GifMode::Still);
   if (!reader) return nullptr;
-  if (std::int64_t{reader->screenWidth()} * reader->screenHeight() > kMaxPicturePixels) return nullptr;
+  if (!PictureSizeAllowed(reader->screenWidth(), reader->screenHeight())) return nullptr;
   GifFrame frame;
   if (!NextGifFrame(*reader, frame)) return nullptr;
   auto* picture = new (std::nothrow) PictureData;

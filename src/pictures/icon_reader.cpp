@@ -22,7 +22,7 @@ bool DecodePngImage(const std::uint8_t* bytes, std::size_t size, IconImage& out)
     return false;
   }
   image.format = PNG_FORMAT_BGRA;
-  if (std::int64_t{image.width} * image.height > kMaxPicturePixels) {
+  if (!PictureSizeAllowed(image.width, image.height)) {
     png_image_free(&image);
     return false;
   }
@@ -49,7 +49,7 @@ bool DecodeIconImage(const std::uint8_t* d, std::size_t size, IconImage& out) {
   // The header's height counts the colour rows and the mask rows.
   const std::int32_t height = doubleHeight / 2;
   if (headerSize < 40 || headerSize > size || compression != 0 || width <= 0 || height <= 0) return false;
-  if (std::int64_t{width} * height > kMaxPicturePixels) return false;
+  if (!PictureSizeAllowed(width, height)) return false;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return false;
 
   std::uint64_t at = headerSize;

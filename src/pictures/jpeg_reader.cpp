@@ -80,7 +80,7 @@ bool Run(JpegJob& job) {
   jpeg_create_decompress(&cinfo);
   cinfo.src = &job.source.base;
   jpeg_read_header(&cinfo, TRUE);
-  if (std::int64_t{cinfo.image_width} * cinfo.image_height > kMaxPicturePixels) return false;
+  if (!PictureSizeAllowed(cinfo.image_width, cinfo.image_height)) return false;
   jpeg_start_decompress(&cinfo);
   const std::size_t width = cinfo.output_width, height = cinfo.output_height;
   const int components = cinfo.output_components;

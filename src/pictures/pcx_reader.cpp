@@ -62,7 +62,7 @@ PictureData* DecodePcx(const std::uint8_t* d, std::size_t size) {
   const int xmin = Word(d + 4), ymin = Word(d + 6), xmax = Word(d + 8), ymax = Word(d + 10);
   if (xmax < xmin || ymax < ymin) return nullptr;
   const std::int32_t width = xmax - xmin + 1, height = ymax - ymin + 1;
-  if (std::int64_t{width} * height > kMaxPicturePixels) return nullptr;
+  if (!PictureSizeAllowed(width, height)) return nullptr;
   const int bits = d[3];
   const int planes = d[65];
   const std::size_t bytesPerLine = Word(d + 66);
@@ -73,6 +73,8 @@ PictureData* DecodePcx(const std::uint8_t* d, std::size_t size) {
 
   if (bits == 1 && planes == 1) {
     const std::size_t rowBytes = ((static_cast<std::size_t>(width) + 7) / 8 + 1) & ~std::size_t{1};
+    // Lines too short to hold the width are corrupt.
+    if (bytesPerLine < (static_cast<std::size_t>(width) + 7) / 8) return nullptr;
     PictureData* picture = NewPicture(KindPcx1, width, height, rowBytes * rows);
     if (picture == nullptr) return nullptr;
     for (std::size_t r = 0; r < rows; ++r) {
@@ -84,7 +86,7 @@ PictureData* DecodePcx(const std::uint8_t* d, std::size_t size) {
     }
     return picture;
   }
-  if (bits != 8 || planes != 1) return nullptr;
+  if (bits != 8 || planes != 1 || bytesPerLine < static_cast<std::size_t>(width)) return nullptr;
 
   const std::size_t stride = Stride(width, 8);
   PictureData* picture = NewPicture(KindPcx8, width, height, kPackedHeaderBytes + stride * rows);

@@ -58,7 +58,12 @@ PictureData* DecodeStream(std::istream& stream, const std::uint8_t* bytes, std::
   }
 }
 
+std::int64_t maxPicturePixels = kMaxPicturePixels;
+
 }  // namespace
+
+std::int64_t MaxPicturePixels() { return maxPicturePixels; }
+void SetMaxPicturePixels(std::int64_t pixels) { maxPicturePixels = pixels; }
 
 MemoryStreamBuf::MemoryStreamBuf(const std::uint8_t* bytes, std::size_t size) {
   char* begin = const_cast<char*>(reinterpret_cast<const char*>(bytes));

@@ -24,9 +24,16 @@ enum PictureKind : std::int32_t {
   KindPng = 8,
 };
 
-// Largest picture any reader accepts, in pixels. Keeps memory bounded for
-// headers that claim huge dimensions over a few bytes of data.
-inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 26;
+// Largest picture any reader accepts, in pixels (a 7680 x 4320 screen fits). Keeps memory
+// bounded for headers that claim huge dimensions over a few bytes of data.
+inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 25;
+// The limit in force; fuzzing lowers it so that every input decodes quickly.
+std::int64_t MaxPicturePixels();
+void SetMaxPicturePixels(std::int64_t pixels);
+// Whether a picture of that size is accepted.
+inline bool PictureSizeAllowed(std::int64_t width, std::int64_t height) {
+  return width >= 0 && height >= 0 && width * height <= MaxPicturePixels();
+}
 
 // Size of the packed 8-bit bitmap's header and palette (40 + 256 * 4).
 inline constexpr std::size_t kPackedHeaderBytes = 1064;

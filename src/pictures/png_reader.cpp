@@ -17,7 +17,7 @@ PictureData* DecodePng(const std::uint8_t* bytes, std::size_t size) {
     return nullptr;
   }
   image.format = PNG_FORMAT_BGRA;
-  if (std::int64_t{image.width} * image.height > kMaxPicturePixels) {
+  if (!PictureSizeAllowed(image.width, image.height)) {
     png_image_free(&image);
     return nullptr;
   }
