@@ -31,6 +31,10 @@ bool ReferencePixels(const std::string& file, RgbaImage& out);
 Bytes ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const Bytes& bytes);
 
+// Runs the project's qelto-picture with the arguments; returns its exit status (-1 when it
+// could not run) and what it printed on standard output.
+int RunPictureTool(const std::vector<std::string>& arguments, std::string* output = nullptr);
+
 // Our own decode of the bytes as plain pixels; false when DecodePicture gives none.
 bool DecodedPixels(const Bytes& bytes, RgbaImage& out);
 
