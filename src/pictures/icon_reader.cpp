@@ -14,6 +14,7 @@ constexpr std::size_t kDirectoryEntryBytes = 16;
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 bool DecodePngImage(const std::uint8_t* bytes, std::size_t size, IconImage& out) {
+  if (!PngChunksFit(bytes, size)) return false;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;

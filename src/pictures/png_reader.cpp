@@ -7,8 +7,19 @@
 
 namespace qelto::pictures {
 
+bool PngChunksFit(const std::uint8_t* bytes, std::size_t size) {
+  std::size_t at = 8;
+  while (at + 8 <= size) {
+    const std::uint64_t length = std::uint64_t{bytes[at]} << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+    if (length > size - at - 8 || size - at - 8 - length < 4) return false;
+    if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) return true;
+    at += 12 + length;
+  }
+  return false;
+}
+
 PictureData* DecodePng(const std::uint8_t* bytes, std::size_t size) {
-  if (bytes == nullptr || size < 8) return nullptr;
+  if (bytes == nullptr || size < 8 || !PngChunksFit(bytes, size)) return nullptr;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;

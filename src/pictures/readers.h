@@ -49,6 +49,10 @@ PictureData* DecodeGif(const std::uint8_t* bytes, std::size_t size);
 PictureData* DecodePcx(const std::uint8_t* bytes, std::size_t size);
 PictureData* DecodePng(const std::uint8_t* bytes, std::size_t size);
 
+// Whether every PNG chunk up to IEND lies within the bytes. libpng allocates a chunk's
+// declared length before reading it; this keeps its memory bounded by the input.
+bool PngChunksFit(const std::uint8_t* bytes, std::size_t size);
+
 // Decodes one icon or cursor image (a bitmap-information-header image with its AND mask,
 // or an embedded PNG) of the size the directory gave; false on bad data.
 bool DecodeIconImage(const std::uint8_t* bytes, std::size_t size, IconImage& out);

@@ -114,6 +114,16 @@ TEST(Hostile, HugeDimensionsGiveNone) {
                    {static_cast<std::uint8_t>(crc >> 24), static_cast<std::uint8_t>(crc >> 16),
                     static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}});
   EXPECT_EQ(DecodePicture(png.data(), png.size()), nullptr);
+  // A small valid header, then a chunk claiming about 2 GB.
+  ihdr = {'I', 'H', 'D', 'R', 0, 0, 0, 5, 0, 0, 0, 4, 8, 3, 0, 0, 0};
+  const uLong small = crc32(0, ihdr.data(), static_cast<uInt>(ihdr.size()));
+  png = Cat({{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13},
+             ihdr,
+             {static_cast<std::uint8_t>(small >> 24), static_cast<std::uint8_t>(small >> 16),
+              static_cast<std::uint8_t>(small >> 8), static_cast<std::uint8_t>(small)},
+             {0x73, 0x73, 0x73, 0x73, 's', 's', 's', 's'},
+             Bytes(64, 0x73)});
+  EXPECT_EQ(DecodePicture(png.data(), png.size()), nullptr);
 
   // A baseline JPEG frame header claiming 65000 x 65000 pixels, then the end.
   Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0xFD, 0xE8, 0xFD, 0xE8, 1, 1, 0x11, 0, 0xFF, 0xD9};
