@@ -29,6 +29,8 @@ bool DecodePngImage(const std::uint8_t* bytes, std::size_t size, IconImage& out)
   }
   out.width = static_cast<std::int32_t>(image.width);
   out.height = static_cast<std::int32_t>(image.height);
+  out.hasAlpha = true;
+  out.mask.clear();
   out.pixels.assign(PNG_IMAGE_SIZE(image), 0);
   const bool ok = png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr) != 0;
   png_image_free(&image);
@@ -72,7 +74,8 @@ bool DecodeIconImage(const std::uint8_t* d, std::size_t size, IconImage& out) {
   out.width = width;
   out.height = height;
   out.pixels.assign(w * h * 4, 0);
-  bool anyAlpha = false;
+  out.mask.assign(maskStride * h, 0);
+  out.hasAlpha = false;
   for (std::size_t y = 0; y < h; ++y) {
     // Rows are stored bottom-up.
     const std::uint8_t* in = colour + (h - 1 - y) * colourStride;
@@ -80,27 +83,16 @@ bool DecodeIconImage(const std::uint8_t* d, std::size_t size, IconImage& out) {
     for (std::size_t x = 0; x < w; ++x, px += 4) {
       if (bits == 32) {
         std::memcpy(px, in + x * 4, 4);
-        anyAlpha = anyAlpha || px[3] != 0;
+        out.hasAlpha = out.hasAlpha || px[3] != 0;
       } else if (bits == 24) {
         std::memcpy(px, in + x * 3, 3);
-        px[3] = 255;
       } else {
         std::size_t bit = x * static_cast<std::size_t>(bits);
         unsigned index = (in[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
         if (index < entries) std::memcpy(px, palette + index * 4, 3);
-        px[3] = 255;
       }
     }
-  }
-  // Without an alpha channel, the mask's set bits are the transparent pixels.
-  for (std::size_t y = 0; y < h; ++y) {
-    const std::uint8_t* m = mask != nullptr ? mask + (h - 1 - y) * maskStride : nullptr;
-    std::uint8_t* px = out.pixels.data() + y * w * 4;
-    for (std::size_t x = 0; x < w; ++x, px += 4) {
-      if (bits == 32 && anyAlpha) continue;
-      bool cut = m != nullptr && (m[x / 8] >> (7 - x % 8) & 1);
-      px[3] = cut ? 0 : 255;
-    }
+    if (mask != nullptr) std::memcpy(out.mask.data() + y * maskStride, mask + (h - 1 - y) * maskStride, maskStride);
   }
   return true;
 }
@@ -132,6 +124,10 @@ PictureData* DecodeIconFile(const std::uint8_t* d, std::size_t size, int preferr
     image->hotX = Word(chosen + 4);
     image->hotY = Word(chosen + 6);
   }
+  if (!MakeIcon(*image)) {
+    delete image;
+    return nullptr;
+  }
   PictureData* picture = NewPicture(type == 1 ? KindIcon : KindCursor, image->width, image->height, 0);
   if (picture == nullptr) {
     delete image;
@@ -139,6 +135,16 @@ PictureData* DecodeIconFile(const std::uint8_t* d, std::size_t size, int preferr
   }
   picture->icon = image;
   return picture;
+}
+
+bool MakeIcon(IconImage& image) {
+  const auto* words = reinterpret_cast<const std::uint32_t*>(image.pixels.data());
+  std::vector<std::uint32_t> colour(words, words + image.pixels.size() / 4);
+  // Without an alpha channel the mask decides; the platform reads any alpha byte as a channel.
+  if (!image.hasAlpha)
+    for (std::uint32_t& c : colour) c &= 0x00FFFFFFu;
+  image.icon = platform::Icon::fromPixels(image.width, image.height, colour, image.mask, {image.hotX, image.hotY});
+  return static_cast<bool>(image.icon);
 }
 
 }  // namespace qelto::pictures

@@ -183,10 +183,7 @@ PictureData* DecodePictureFile(std::string_view fileName) {
 
 void FreePicture(PictureData* picture) {
   if (picture == nullptr) return;
-  if (picture->icon != nullptr) {
-    DestroyIconHandle(picture->icon);
-    delete picture->icon;
-  }
+  delete picture->icon;
   std::free(picture->pixels);
   delete picture;
 }

@@ -42,10 +42,18 @@ bool PicturePixels(const PictureData& p, RgbaImage& out) {
     case KindIcon:
     case KindCursor: {
       if (p.icon == nullptr) return false;
-      out.width = p.icon->width;
-      out.height = p.icon->height;
-      out.rgba = p.icon->pixels;
-      for (std::size_t i = 0; i + 3 < out.rgba.size(); i += 4) std::swap(out.rgba[i], out.rgba[i + 2]);
+      const IconImage& icon = *p.icon;
+      out.width = icon.width;
+      out.height = icon.height;
+      out.rgba = icon.pixels;
+      const std::size_t maskStride = Stride(icon.width, 1);
+      for (std::size_t i = 0; i + 3 < out.rgba.size(); i += 4) {
+        std::swap(out.rgba[i], out.rgba[i + 2]);
+        if (icon.hasAlpha) continue;
+        const std::size_t x = i / 4 % static_cast<std::size_t>(icon.width), y = i / 4 / static_cast<std::size_t>(icon.width);
+        const bool cut = !icon.mask.empty() && (icon.mask[y * maskStride + x / 8] >> (7 - x % 8) & 1);
+        out.rgba[i + 3] = cut ? 0 : 255;
+      }
       return true;
     }
     default:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pictures/picture.h"
+#include "platform/icon_cursor.h"
 
 namespace qelto::pictures {
 
@@ -26,18 +27,22 @@ std::size_t ReadSome(std::istream& stream, void* to, std::size_t count);
 // Reads the rest of the stream; false when it would exceed `limit` bytes.
 bool ReadRest(std::istream& stream, std::vector<std::uint8_t>& out, std::size_t limit);
 
-// An icon or cursor image decoded to straight-alpha (blue, green, red, alpha) pixels, rows top-down.
+// An icon or cursor image: its colour pixels (blue, green, red, alpha bytes, rows top-down),
+// its AND mask (1 = transparent; top-down rows of 1 bit per pixel padded to 4 bytes) and the
+// platform icon made from them.
 struct IconImage {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t hotX = 0;
   std::int32_t hotY = 0;
+  bool hasAlpha = false;  // the alpha bytes give the transparency; otherwise the mask does
   std::vector<std::uint8_t> pixels;
-  void* handle = nullptr;  // the platform's icon or cursor made from it, when one was made
+  std::vector<std::uint8_t> mask;
+  platform::Icon icon;
 };
 
-// Destroys the platform icon or cursor made from an image, if any.
-void DestroyIconHandle(IconImage* image);
+// Makes the platform icon of a decoded image; false when none resulted.
+bool MakeIcon(IconImage& image);
 
 // Allocates a PictureData with a pixel block of `bytes` bytes (zeroed); nullptr on failure.
 PictureData* NewPicture(PictureKind kind, std::int32_t width, std::int32_t height, std::size_t bytes);

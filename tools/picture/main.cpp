@@ -23,6 +23,7 @@
 #include "pictures/gif.h"
 #include "pictures/picture.h"
 #include "pictures/pixels.h"
+#include "pictures/rendering.h"
 
 namespace {
 
@@ -81,34 +82,22 @@ bool WritePng(const std::string& path, const RgbaImage& image) {
   return ok;
 }
 
-// The pixels of the bitmap the client makes from the bytes with that background colour:
-// the picture as stored, a GIF at its logical screen's size (its first frame at the top
-// left, black elsewhere), a PNG blended onto the background, an icon drawn onto white.
-bool ComposeBitmap(const Bytes& bytes, std::uint32_t background, RgbaImage& out) {
-  PictureData* picture = DecodePicture(bytes.data(), bytes.size());
-  if (picture == nullptr) return false;
-  RgbaImage pixels;
-  const bool ok = PicturePixels(*picture, pixels);
-  const PictureKind kind = static_cast<PictureKind>(picture->kind);
-  out.width = picture->width;
-  out.height = picture->height;
-  FreePicture(picture);
-  if (!ok || out.width <= 0 || out.height <= 0) return false;
-  out.rgba.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4, 0);
-  std::uint8_t under[3] = {static_cast<std::uint8_t>(background), static_cast<std::uint8_t>(background >> 8),
-                           static_cast<std::uint8_t>(background >> 16)};
-  if (kind == KindIcon || kind == KindCursor) std::memset(under, 255, 3);
-  const float k = 1.0f / 255.0f;
-  for (std::int32_t y = 0; y < out.height; ++y) {
-    for (std::int32_t x = 0; x < out.width; ++x) {
-      std::uint8_t* o = &out.rgba[(static_cast<std::size_t>(y) * out.width + x) * 4];
-      o[3] = 255;
-      if (x >= pixels.width || y >= pixels.height) continue;
-      const std::uint8_t* p = &pixels.rgba[(static_cast<std::size_t>(y) * pixels.width + x) * 4];
-      const float a = p[3] * k;
-      for (int c = 0; c < 3; ++c) {
-        o[c] = p[3] == 255 ? p[c] : static_cast<std::uint8_t>(a * p[c] + (1.0f - a) * under[c]);
-      }
+// The pixels of the bitmap the client makes from the bytes with that background colour.
+bool DecodeToBitmap(const Bytes& bytes, std::uint32_t background, RgbaImage& out) {
+  const qelto::platform::Bitmap bitmap = PictureBytesToBitmap(bytes.data(), bytes.size(), background);
+  if (!bitmap) return false;
+  out.width = bitmap.width();
+  out.height = bitmap.height();
+  out.rgba.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4);
+  const std::uint32_t* words = bitmap.beginAccess();
+  std::uint8_t* px = out.rgba.data();
+  for (int y = 0; y < out.height; ++y) {
+    const std::uint32_t* row = words + static_cast<std::ptrdiff_t>(y) * bitmap.strideWords();
+    for (int x = 0; x < out.width; ++x, px += 4) {
+      px[0] = static_cast<std::uint8_t>(row[x] >> 16);
+      px[1] = static_cast<std::uint8_t>(row[x] >> 8);
+      px[2] = static_cast<std::uint8_t>(row[x]);
+      px[3] = 255;
     }
   }
   return true;
@@ -125,8 +114,22 @@ int Decode(const std::vector<std::string>& args) {
   Bytes bytes;
   if (!ReadInput(args[0], bytes)) return Fail("cannot read " + args[0]);
   RgbaImage bitmap;
-  if (!ComposeBitmap(bytes, background, bitmap)) return Fail(args[0] + ": not a picture the client can show");
+  if (!DecodeToBitmap(bytes, background, bitmap)) return Fail(args[0] + ": not a picture the client can show");
   if (!WritePng(args[1], bitmap)) return Fail("cannot write " + args[1]);
+  return 0;
+}
+
+int RegionCommand(const std::vector<std::string>& args) {
+  if (args.size() != 3 || args[1] != "--key") return Usage();
+  const auto key = ParseColour(args[2]);
+  if (!key) return Usage();
+  Bytes bytes;
+  if (!ReadInput(args[0], bytes)) return Fail("cannot read " + args[0]);
+  const auto region = PictureBytesToRegion(bytes.data(), bytes.size(), *key);
+  if (!region) return Fail(args[0] + ": not a picture the client can show");
+  const qelto::platform::Rect extents = region->bounds();
+  std::printf("rectangles %zu\nextents %d %d %d %d\n", region->rects().size(), extents.left, extents.top,
+              extents.right, extents.bottom);
   return 0;
 }
 
@@ -185,6 +188,7 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "decode") return Decode(args);
+  if (command == "region") return RegionCommand(args);
   if (command == "frames") return Frames(args);
   return Usage();
 }
