@@ -71,7 +71,7 @@ Bitmap TransparencyMask(const Bitmap& bitmap, Colour colour) {
   const int w = bitmap.width(), h = bitmap.height();
   const std::size_t rowBytes = (static_cast<std::size_t>(w) + 15) / 16 * 2;
   std::vector<std::uint8_t> rows(rowBytes * static_cast<std::size_t>(h), 0);
-  const std::uint32_t key = platform::pixelFromColour(colour);
+  const std::uint32_t key = platform::pixelFromColour(colour) & 0xFFFFFFu;
   const std::uint32_t* words = bitmap.beginAccess();
   const int stride = bitmap.strideWords();
   for (int y = 0; y < h; ++y) {

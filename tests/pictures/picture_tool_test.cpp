@@ -32,6 +32,24 @@ TEST(PictureTool, DecodeBlendsPngOntoTheBackground) {
   EXPECT_EQ(written.rgba, (std::vector<std::uint8_t>{0xFF, 0x80, 0x00, 0xFF, 0x44, 0x55, 0x66, 0xFF}));
 }
 
+TEST(PictureTool, RegionPrintsRectanglesAndExtents) {
+  TempDir dir;
+  const std::string bmp = dir.path("m.bmp");
+  // Blue 10 x 6 with a magenta strip on the right and a magenta notch at the top left.
+  ASSERT_TRUE(Convert("-size 10x6 xc:blue ( -size 4x6 xc:magenta ) +append ( -size 2x1 xc:magenta ) -geometry +0+0 "
+                      "-composite -type truecolor -compress none BMP3:" + bmp));
+  std::string printed;
+  ASSERT_EQ(RunPictureTool({"region", bmp, "--key", "FF00FF"}, &printed), 0);
+  EXPECT_EQ(printed, "rectangles 2\nextents 0 0 10 6\n");
+  // Row 0 holds the notch and the strip; rows 1 to 5 the strip alone.
+  ASSERT_EQ(RunPictureTool({"region", bmp, "--key", "0000FF"}, &printed), 0);
+  EXPECT_EQ(printed, "rectangles 3\nextents 0 0 14 6\n");
+  ASSERT_EQ(RunPictureTool({"region", bmp, "--key", "123456"}, &printed), 0);
+  EXPECT_EQ(printed, "rectangles 1\nextents 0 0 14 6\n");
+  EXPECT_EQ(RunPictureTool({"region", bmp}), 2);
+  EXPECT_EQ(RunPictureTool({"region", bmp, "--key", "red"}), 2);
+}
+
 TEST(PictureTool, FramesWritesEachFrameUntilTheStreamLoops) {
   TempDir dir;
   const std::string gif = dir.path("anim.gif"), frames = dir.path("frames");
