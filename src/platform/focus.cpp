@@ -13,6 +13,7 @@ namespace {
 WindowHandle g_focus = 0;
 WindowHandle g_active = 0;
 WindowHandle g_capture = 0;
+WindowHandle g_lastDeactivated = 0;  // named to the next activated window as the one that lost activation
 bool g_movingToolkitFocus = false;
 
 void changeFocus(WindowHandle to) {
@@ -47,11 +48,13 @@ void onActiveChanged(GObject* object, GParamSpec*, gpointer) {
   bool active = gtk_window_is_active(GTK_WINDOW(object));
   if (active) {
     if (g_active == h) return;
-    WindowHandle previous = g_active;
+    WindowHandle previous = g_active ? g_active : isWindow(g_lastDeactivated) ? g_lastDeactivated : 0;
     g_active = h;
+    g_lastDeactivated = 0;
     sendMessage(h, msg::kActivate, 1, previous);
   } else if (g_active == h) {
     g_active = 0;
+    g_lastDeactivated = h;
     sendMessage(h, msg::kActivate, 0, 0);
     if (g_focus == h || isDescendant(h, g_focus)) changeFocus(0);
   }

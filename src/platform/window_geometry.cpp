@@ -137,6 +137,11 @@ void noteFrame(WindowObject& w) {
   if (!decorated(w) || !readFrameExtents(w, f)) return;
   g_knownFrames[frameKind(w)] = f;
   if (f == w.frame) return;
+  if (w.maximised || w.minimised || w.reapplyAfterUnmaximise) {
+    // The window manager decides the rectangle now; its reports are adopted.
+    w.frame = f;
+    return;
+  }
   Rect oldInner = innerRect(w);
   w.frame = f;
   Rect inner = innerRect(w);
@@ -170,11 +175,7 @@ void onUnmap(GtkWidget* widget, gpointer) {
   if (WindowObject* w = find(windowOfWidget(widget))) w->mapped = false;
 }
 
-void sendState(WindowObject& w) {
-  WindowHandle h = w.handle;
-  sendMoveSize(w, false, true);
-  (void)h;
-}
+void sendState(WindowObject& w) { sendMoveSize(w, false, true); }
 
 // Minimised and maximised states that the window manager changed.
 gboolean onWindowState(GtkWidget* widget, GdkEventWindowState* e, gpointer) {
@@ -185,12 +186,16 @@ gboolean onWindowState(GtkWidget* widget, GdkEventWindowState* e, gpointer) {
   if (e->changed_mask & GDK_WINDOW_STATE_ICONIFIED && iconified != w->minimised) {
     w->minimised = iconified;
     sendState(*w);
-  } else if (e->changed_mask & GDK_WINDOW_STATE_MAXIMIZED && maximised != w->maximised && !w->minimised) {
-    if (maximised) w->restoreRect = w->rect;
-    w->maximised = maximised;
-    markPending(*w);
-    w->geometryPending = false;  // the window manager decides the rectangle: adopt its report
-    sendState(*w);
+  } else if (e->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) {
+    if (!maximised && w->reapplyAfterUnmaximise) {
+      w->reapplyAfterUnmaximise = false;
+      requestTopLevelGeometry(*w);
+    } else if (maximised != w->maximised && !w->minimised) {
+      if (maximised) w->restoreRect = w->rect;
+      w->maximised = maximised;
+      markPending(*w);  // the window manager decides the rectangle: adopt what it settles on
+      sendState(*w);
+    }
   }
   return FALSE;
 }
@@ -257,8 +262,13 @@ void doMaximise(WindowObject& w) {
   w.maximised = true;
   Rect old = w.rect;
   w.rect = workAreaFor(w);
-  requestTopLevelGeometry(w);
-  if (windowManagerRunning()) gtk_window_maximize(GTK_WINDOW(w.toplevel));
+  if (windowManagerRunning()) {
+    // The window manager sizes it; what it settles on is adopted.
+    gtk_window_maximize(GTK_WINDOW(w.toplevel));
+    markPending(w);
+  } else {
+    requestTopLevelGeometry(w);
+  }
   if (WindowObject* x = find(h))
     sendMoveSize(*x, old.left != x->rect.left || old.top != x->rect.top, true);
 }
@@ -269,7 +279,10 @@ void doRestore(WindowObject& w, bool fromMaximisedToo) {
   WindowHandle h = w.handle;
   if (w.minimised) {
     w.minimised = false;
-    if (windowManagerRunning()) gtk_window_deiconify(GTK_WINDOW(w.toplevel));
+    if (windowManagerRunning()) {
+      gtk_window_deiconify(GTK_WINDOW(w.toplevel));
+      markPending(w);  // back where it was, after whatever the window manager shows on the way
+    }
     syncMapping(w);
     if (WindowObject* x = find(h)) sendMoveSize(*x, false, true);
     return;
@@ -278,8 +291,14 @@ void doRestore(WindowObject& w, bool fromMaximisedToo) {
     w.maximised = false;
     Rect old = w.rect;
     w.rect = w.restoreRect;
-    if (windowManagerRunning()) gtk_window_unmaximize(GTK_WINDOW(w.toplevel));
-    requestTopLevelGeometry(w);
+    if (windowManagerRunning()) {
+      // Our rectangle once the window manager has let go of the window.
+      gtk_window_unmaximize(GTK_WINDOW(w.toplevel));
+      w.reapplyAfterUnmaximise = true;
+      markPending(w);
+    } else {
+      requestTopLevelGeometry(w);
+    }
     if (WindowObject* x = find(h))
       sendMoveSize(*x, old.left != x->rect.left || old.top != x->rect.top,
                    old.width() != x->rect.width() || old.height() != x->rect.height());

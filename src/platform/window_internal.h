@@ -54,6 +54,7 @@ struct WindowObject {
   bool geometryPending = false;
   unsigned pendingTimer = 0;
   bool mapped = false;
+  bool reapplyAfterUnmaximise = false;  // restore our rectangle once the window manager has unmaximised
 
   bool isChild() const { return (style & style::kChild) != 0; }
   // Width of the border drawn inside a child's outer rectangle, or the sunken edge.

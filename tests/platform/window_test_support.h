@@ -3,9 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +19,14 @@
 #include "platform/message_loop.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
+
+namespace qelto::platform {
+inline void PrintTo(const Rect& r, std::ostream* os) {
+  *os << "(" << r.left << "," << r.top << " " << r.width() << "x" << r.height() << ")";
+}
+inline void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << "," << p.y << ")"; }
+inline void PrintTo(const Size& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+}  // namespace qelto::platform
 
 namespace qelto::platform::testing {
 
@@ -32,13 +44,38 @@ inline std::vector<Received>& journal() {
   return j;
 }
 
+// The journal as text, for failure messages.
+inline std::string journalText() {
+  std::string out;
+  for (const auto& r : journal()) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%d:%#x(%ld,%ld) ", r.window, r.id, static_cast<long>(r.first), static_cast<long>(r.second));
+    out += buf;
+  }
+  return out;
+}
+
 inline MessageResult recordingProcedure(WindowHandle w, std::uint32_t id, MessageParam a, MessageParam b) {
   if (id != msg::kPaint) journal().push_back({w, id, a, b});
   return defaultProcedure(w, id, a, b);
 }
 
+// Paints its client area in the colour held in its data slot (0xRRGGBB), and records like TestWindow.
+inline MessageResult colourProcedure(WindowHandle w, std::uint32_t id, MessageParam a, MessageParam b) {
+  if (id == msg::kPaint) {
+    auto* cr = reinterpret_cast<cairo_t*>(a);
+    auto c = static_cast<std::uint32_t>(windowData(w));
+    cairo_set_source_rgb(cr, (c >> 16 & 0xFF) / 255.0, (c >> 8 & 0xFF) / 255.0, (c & 0xFF) / 255.0);
+    cairo_paint(cr);
+    return 0;
+  }
+  return recordingProcedure(w, id, a, b);
+}
+
 inline void ensureClasses() {
   if (!isClassRegistered("TestWindow")) registerClass({"TestWindow", recordingProcedure, classstyle::kDoubleClicks});
+  if (!isClassRegistered("ColourWindow")) registerClass({"ColourWindow", colourProcedure, classstyle::kDoubleClicks});
+  if (!isClassRegistered("SingleClicks")) registerClass({"SingleClicks", colourProcedure, 0});
 }
 
 // Processes toolkit events and dispatches messages until done() holds or the time is up.
@@ -65,20 +102,24 @@ inline std::vector<Received> messagesFor(WindowHandle w, std::uint32_t id) {
   return out;
 }
 
-inline WindowHandle makeTopLevel(std::uint32_t style, Rect rect, const std::string& text = "test") {
+inline WindowHandle makeTopLevel(std::uint32_t style, Rect rect, const std::string& text = "test",
+                                 std::uint32_t colour = 0) {
   ensureClasses();
   CreateParams p;
-  p.className = "TestWindow";
+  p.className = colour ? "ColourWindow" : "TestWindow";
+  p.userData = colour;
   p.text = text;
   p.style = style;
   p.rect = rect;
   return createWindow(p);
 }
 
-inline WindowHandle makeChild(WindowHandle parent, Rect rect, std::uint32_t extra = style::kVisible, int id = 0) {
+inline WindowHandle makeChild(WindowHandle parent, Rect rect, std::uint32_t extra = style::kVisible, int id = 0,
+                              std::uint32_t colour = 0, const char* cls = nullptr) {
   ensureClasses();
   CreateParams p;
-  p.className = "TestWindow";
+  p.className = cls ? cls : colour ? "ColourWindow" : "TestWindow";
+  p.userData = colour;
   p.style = style::kChild | extra;
   p.rect = rect;
   p.parent = parent;
@@ -96,6 +137,63 @@ inline std::string run(const std::string& command) {
     pclose(f);
   }
   return out;
+}
+
+// The colour the screen shows at a point, as 0xRRGGBB.
+inline std::uint32_t screenPixel(int x, int y) {
+  gdk_display_sync(gdk_display_get_default());
+  GdkPixbuf* p = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
+  if (!p) return 0xFFFFFFFFu;
+  const guchar* d = gdk_pixbuf_get_pixels(p);
+  std::uint32_t c = static_cast<std::uint32_t>(d[0]) << 16 | static_cast<std::uint32_t>(d[1]) << 8 | d[2];
+  g_object_unref(p);
+  return c;
+}
+
+// Waits until the screen shows the colour at the point.
+inline bool waitForPixel(int x, int y, std::uint32_t colour, int timeoutMs = 3000) {
+  return pumpUntil([&] { return screenPixel(x, y) == colour; }, timeoutMs);
+}
+
+// The X geometry of a top-level window's own X window (its client part), in root coordinates.
+inline Rect xClientGeometry(unsigned long xid) {
+  Display* dpy = gdk_x11_get_default_xdisplay();
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(dpy, xid, &a)) return {};
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(dpy, xid, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+  return Rect::fromSize(x, y, a.width, a.height);
+}
+
+// The root's child holding the window (the window manager's frame, or the window itself).
+inline Rect xFrameGeometry(unsigned long xid) {
+  Display* dpy = gdk_x11_get_default_xdisplay();
+  Window cur = xid;
+  for (;;) {
+    Window root, parent, *kids = nullptr;
+    unsigned n;
+    if (!XQueryTree(dpy, cur, &root, &parent, &kids, &n)) return {};
+    if (kids) XFree(kids);
+    if (parent == root) break;
+    cur = parent;
+  }
+  XWindowAttributes a{};
+  XGetWindowAttributes(dpy, cur, &a);
+  return Rect::fromSize(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
+}
+
+inline bool xViewable(unsigned long xid) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(gdk_x11_get_default_xdisplay(), xid, &a) && a.map_state == IsViewable;
+}
+
+// A folder of its own for files a test writes (screenshots).
+inline std::string testOutputDir() {
+  const char* bin = std::getenv("QELTO_BINARY_DIR");
+  std::string dir = std::string(bin ? bin : ".") + "/test-output";
+  g_mkdir_with_parents(dir.c_str(), 0755);
+  return dir;
 }
 
 class WindowTest : public ::testing::Test {

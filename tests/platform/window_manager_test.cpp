@@ -1,0 +1,201 @@
+// Top-level windows under a window manager (openbox): frames, the outer
+// rectangle, frame changes, states, activation, focus and stacking.
+#include "platform/native_window.h"
+#include "platform/screenshot.h"
+#include "window_test_support.h"
+
+namespace qelto::platform::testing {
+namespace {
+
+constexpr std::uint32_t kFramed = style::kCaption | style::kBorder | style::kSizable | style::kSystemMenu;
+
+class WindowManagerTest : public WindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    WindowTest::SetUpTestSuite();
+    ASSERT_TRUE(windowManagerRunning());
+  }
+  WindowHandle shown(std::uint32_t s, Rect r, const std::string& title = "wm") {
+    WindowHandle w = makeTopLevel(s | style::kVisible, r, title, 0xDDDDDD);
+    EXPECT_TRUE(pumpUntil([&] { return xWindowId(w) && xViewable(xWindowId(w)); }));
+    return w;
+  }
+  // Until the outer rectangle the X server shows equals the layer's record.
+  bool settled(WindowHandle w) {
+    return pumpUntil([&] {
+      unsigned long x = xWindowId(w);
+      return x && xFrameGeometry(x) == screenRect(w) && xClientGeometry(x) == clientScreenRect(w);
+    });
+  }
+};
+
+TEST_F(WindowManagerTest, FramedWindowsPutTheFrameWhereTheOuterRectangleSays) {
+  WindowHandle w = shown(kFramed, Rect::fromSize(100, 100, 400, 300));
+  ASSERT_TRUE(settled(w)) << "frame " << xFrameGeometry(xWindowId(w)).left << "," << xFrameGeometry(xWindowId(w)).top;
+  Rect client = clientScreenRect(w);
+  EXPECT_EQ(screenRect(w), Rect::fromSize(100, 100, 400, 300));
+  EXPECT_GT(client.top, 100);  // a caption above
+  EXPECT_LT(client.width(), 400);
+  EXPECT_EQ(clientRect(w), Rect::fromSize(0, 0, client.width(), client.height()));
+  // The last size notification tells the client size the frame leaves.
+  auto sizes = messagesFor(w, msg::kSize);
+  ASSERT_FALSE(sizes.empty());
+  EXPECT_EQ(unpackSize(sizes.back().second), (Size{client.width(), client.height()}));
+
+  journal().clear();
+  moveWindow(w, Rect::fromSize(200, 150, 500, 350));
+  ASSERT_TRUE(settled(w));
+  EXPECT_EQ(xFrameGeometry(xWindowId(w)), Rect::fromSize(200, 150, 500, 350));
+  pumpFor(300);
+  EXPECT_EQ(messagesFor(w, msg::kMove).size(), 1u);
+  EXPECT_EQ(messagesFor(w, msg::kSize).size(), 1u);
+  saveScreenScreenshot(testOutputDir() + "/framed.png");
+}
+
+TEST_F(WindowManagerTest, UndecoratedWindowsArePlacedExactly) {
+  WindowHandle w = shown(0, Rect::fromSize(321, 123, 222, 111));
+  ASSERT_TRUE(settled(w));
+  EXPECT_EQ(xClientGeometry(xWindowId(w)), Rect::fromSize(321, 123, 222, 111));
+}
+
+TEST_F(WindowManagerTest, DroppingTheFrameForFullScreenAndBack) {
+  WindowHandle w = shown(kFramed, Rect::fromSize(150, 120, 480, 360));
+  ASSERT_TRUE(settled(w));
+  Rect saved = screenRect(w);
+  GdkRectangle screen;
+  gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &screen);
+  // Border 0, then cover the screen.
+  setStyle(w, 0);
+  moveWindow(w, Rect::fromSize(0, 0, screen.width, screen.height));
+  EXPECT_EQ(clientRect(w), Rect::fromSize(0, 0, screen.width, screen.height));
+  ASSERT_TRUE(settled(w));
+  EXPECT_EQ(xClientGeometry(xWindowId(w)), Rect::fromSize(0, 0, screen.width, screen.height));
+  // Border 1 (sizable, caption), then the saved bounds.
+  setStyle(w, kFramed);
+  moveWindow(w, saved);
+  ASSERT_TRUE(settled(w));
+  EXPECT_EQ(xFrameGeometry(xWindowId(w)), saved);
+  EXPECT_EQ(screenRect(w), saved);
+}
+
+TEST_F(WindowManagerTest, FixedSizeWindowsKeepTheirSize) {
+  WindowHandle w = shown(style::kCaption | style::kBorder | style::kSystemMenu, Rect::fromSize(100, 100, 300, 200));
+  ASSERT_TRUE(settled(w));
+  moveWindow(w, Rect::fromSize(100, 100, 320, 220));
+  ASSERT_TRUE(settled(w));
+  EXPECT_EQ(xFrameGeometry(xWindowId(w)).width(), 320);
+}
+
+TEST_F(WindowManagerTest, MinimiseMaximiseAndRestoreThroughTheWindowManager) {
+  WindowHandle w = shown(kFramed | style::kMinimiseBox | style::kMaximiseBox, Rect::fromSize(100, 100, 300, 200));
+  ASSERT_TRUE(settled(w));
+  unsigned long xid = xWindowId(w);
+  journal().clear();
+  showWindow(w, ShowCommand::Minimise);
+  EXPECT_TRUE(pumpUntil([&] { return !xViewable(xid); }));
+  EXPECT_TRUE(isMinimised(w));
+  pumpFor(200);
+  ASSERT_EQ(messagesFor(w, msg::kSize).size(), 1u);  // the window manager's confirmation adds nothing
+  showWindow(w, ShowCommand::Normal);
+  EXPECT_TRUE(pumpUntil([&] { return xViewable(xid); }));
+  EXPECT_FALSE(isMinimised(w));
+  EXPECT_EQ(messagesFor(w, msg::kSize).back().first, static_cast<MessageParam>(SizeKind::Restored));
+
+  showWindow(w, ShowCommand::ShowMaximised);
+  EXPECT_TRUE(isMaximised(w));
+  GdkRectangle area;
+  gdk_monitor_get_workarea(gdk_display_get_primary_monitor(gdk_display_get_default()), &area);
+  EXPECT_TRUE(pumpUntil([&] { return xFrameGeometry(xid).width() >= area.width - 2; }));
+  EXPECT_EQ(messagesFor(w, msg::kSize).back().first, static_cast<MessageParam>(SizeKind::Maximised));
+  showWindow(w, ShowCommand::Restore);
+  EXPECT_FALSE(isMaximised(w));
+  ASSERT_TRUE(settled(w));
+  EXPECT_EQ(screenRect(w), Rect::fromSize(100, 100, 300, 200));
+}
+
+TEST_F(WindowManagerTest, MinimisingFromOutsideIsNoticed) {
+  WindowHandle w = shown(kFramed | style::kMinimiseBox, Rect::fromSize(100, 100, 300, 200));
+  ASSERT_TRUE(settled(w));
+  journal().clear();
+  run("xdotool windowminimize " + std::to_string(xWindowId(w)));
+  ASSERT_TRUE(pumpUntil([&] { return isMinimised(w); }));
+  EXPECT_EQ(messagesFor(w, msg::kSize).at(0).first, static_cast<MessageParam>(SizeKind::Minimised));
+}
+
+TEST_F(WindowManagerTest, ActivationAndFocusNotifyInOrder) {
+  WindowHandle a = shown(kFramed, Rect::fromSize(50, 50, 300, 200), "first");
+  WindowHandle b = shown(kFramed, Rect::fromSize(450, 50, 300, 200), "second");
+  WindowHandle b1 = makeChild(b, Rect::fromSize(10, 10, 50, 50));
+  WindowHandle b2 = makeChild(b, Rect::fromSize(70, 10, 50, 50));
+  activateWindow(a);
+  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == a; }));
+  EXPECT_EQ(focusWindow(), a);  // the default procedure gives an activated window the focus
+  journal().clear();
+
+  setFocus(b1);  // in an inactive window: activates it
+  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == b; }));
+  EXPECT_EQ(focusWindow(), b1) << journalText() << " a=" << a << " b=" << b << " b1=" << b1;
+  std::vector<std::pair<WindowHandle, std::uint32_t>> order;
+  for (const Received& r : journal())
+    if (r.id == msg::kActivate || r.id == msg::kSetFocus || r.id == msg::kKillFocus) order.push_back({r.window, r.id});
+  std::vector<std::pair<WindowHandle, std::uint32_t>> expected = {
+      {a, msg::kKillFocus}, {b1, msg::kSetFocus}, {a, msg::kActivate}, {b, msg::kActivate}};
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(messagesFor(a, msg::kActivate).at(0).first, 0);
+  EXPECT_EQ(messagesFor(b, msg::kActivate).at(0).first, 1);
+  EXPECT_EQ(messagesFor(b, msg::kActivate).at(0).second, a);
+
+  journal().clear();
+  EXPECT_EQ(setFocus(b2), b1);
+  ASSERT_EQ(messagesFor(b1, msg::kKillFocus).size(), 1u);
+  EXPECT_EQ(messagesFor(b1, msg::kKillFocus)[0].first, b2);
+  ASSERT_EQ(messagesFor(b2, msg::kSetFocus).size(), 1u);
+  EXPECT_EQ(messagesFor(b2, msg::kSetFocus)[0].second, b1);
+
+  // Keys go to the focus window.
+  journal().clear();
+  run("xdotool key --clearmodifiers q");
+  ASSERT_TRUE(pumpUntil([&] { return !messagesFor(b2, msg::kKeyUp).empty(); }));
+  EXPECT_EQ(messagesFor(b2, msg::kKeyDown).at(0).first, 'Q');
+
+  // Destroying the focus window takes the focus away with a notification.
+  journal().clear();
+  destroyWindow(b2);
+  EXPECT_EQ(focusWindow(), 0);
+  EXPECT_EQ(messagesFor(b2, msg::kKillFocus).size(), 1u);
+}
+
+TEST_F(WindowManagerTest, TopmostAndTaskbarHintsReachTheWindowManager) {
+  WindowHandle w = shown(kFramed | style::kTopmost, Rect::fromSize(100, 100, 200, 100));
+  WindowHandle tool = shown(style::kCaption | style::kBorder | style::kToolWindow, Rect::fromSize(400, 100, 200, 100));
+  auto state = [](WindowHandle h) { return run("xprop -id " + std::to_string(xWindowId(h)) + " _NET_WM_STATE _NET_WM_WINDOW_TYPE"); };
+  EXPECT_TRUE(pumpUntil([&] { return state(w).find("_NET_WM_STATE_ABOVE") != std::string::npos; })) << state(w);
+  EXPECT_EQ(state(w).find("SKIP_TASKBAR"), std::string::npos);
+  EXPECT_TRUE(pumpUntil([&] { return state(tool).find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos; }))
+      << state(tool);
+  EXPECT_NE(state(tool).find("_NET_WM_WINDOW_TYPE_UTILITY"), std::string::npos);
+  setTopmost(w, false);
+  EXPECT_TRUE(pumpUntil([&] { return state(w).find("_NET_WM_STATE_ABOVE") == std::string::npos; }));
+}
+
+TEST_F(WindowManagerTest, CloseRequestsAskTheProcedure) {
+  WindowHandle w = shown(kFramed, Rect::fromSize(100, 100, 200, 100), "closing");
+  int requests = 0;
+  replaceProcedure(w, [&](WindowHandle h, std::uint32_t id, MessageParam a, MessageParam b) {
+    if (id == msg::kClose && ++requests == 1) return MessageResult{0};  // the first one is refused
+    return recordingProcedure(h, id, a, b);
+  });
+  activateWindow(w);
+  ASSERT_TRUE(pumpUntil([&] { return activeWindow() == w; }));
+  // Alt+F4 is the window manager's: it asks the window to close.
+  run("xdotool key alt+F4");
+  ASSERT_TRUE(pumpUntil([&] { return requests == 1; }));
+  pumpFor(100);
+  EXPECT_TRUE(isWindow(w));
+  run("xdotool key alt+F4");
+  EXPECT_TRUE(pumpUntil([&] { return !isWindow(w); }));
+  EXPECT_EQ(requests, 2);
+}
+
+}  // namespace
+}  // namespace qelto::platform::testing
