@@ -20,7 +20,8 @@ namespace qelto::platform {
 namespace detail {
 namespace {
 
-// How long a request of ours may take before reports that differ from it count as changes from outside.
+// How long after a request of ours reports that differ from it are taken as
+// the request still under way rather than as changes from outside.
 constexpr unsigned kSettleMs = 800;
 
 // Frame widths seen per kind of frame, as a first guess for a frame the window manager has not reported yet.
@@ -95,6 +96,7 @@ void requestTopLevelGeometry(WindowObject& w) {
   gtk_window_move(gw, w.rect.left, w.rect.top);
   gtk_window_resize(gw, cw, ch);
   markPending(w);
+  w.insist = true;
 }
 
 // Adopts what the toolkit reports when it differs from the record and no request of ours is under way.
@@ -109,10 +111,19 @@ void reconcile(WindowObject& w, bool settle) {
   Rect real = Rect::fromSize(x, y, gdk_window_get_width(gw), gdk_window_get_height(gw));
   Rect want = innerRect(w);
   if (real == want) {
-    w.geometryPending = false;
+    // Matching once is not the end: a window manager may still be adjusting
+    // (frames come and go); the settling time decides.
+    if (settle) w.geometryPending = false;
     return;
   }
   if (w.geometryPending && !settle) return;
+  if (settle && w.insist && !w.maximised) {
+    // A window manager may finish its own change (a frame, a restore) after
+    // our request and undo it: ask once more before taking its word.
+    requestTopLevelGeometry(w);
+    w.insist = false;
+    return;
+  }
   w.geometryPending = false;
   Rect outer = inflate(real, w.frame);
   bool moved = outer.left != w.rect.left || outer.top != w.rect.top;

@@ -52,6 +52,7 @@ struct WindowObject {
   // Top-level geometry as last requested from the toolkit, to tell our own
   // changes from those made outside.
   bool geometryPending = false;
+  bool insist = false;  // at the end of the settling time, ask once more before adopting what differs
   unsigned pendingTimer = 0;
   bool mapped = false;
   bool reapplyAfterUnmaximise = false;  // restore our rectangle once the window manager has unmaximised

@@ -127,8 +127,11 @@ TEST_F(WindowManagerTest, ActivationAndFocusNotifyInOrder) {
   WindowHandle b = shown(kFramed, Rect::fromSize(450, 50, 300, 200), "second");
   WindowHandle b1 = makeChild(b, Rect::fromSize(10, 10, 50, 50));
   WindowHandle b2 = makeChild(b, Rect::fromSize(70, 10, 50, 50));
+  pumpFor(500);  // the window manager's own focusing of new windows is over
   activateWindow(a);
   ASSERT_TRUE(pumpUntil([&] { return activeWindow() == a; }));
+  pumpFor(300);
+  ASSERT_EQ(activeWindow(), a);
   EXPECT_EQ(focusWindow(), a);  // the default procedure gives an activated window the focus
   journal().clear();
 
@@ -153,9 +156,13 @@ TEST_F(WindowManagerTest, ActivationAndFocusNotifyInOrder) {
   EXPECT_EQ(messagesFor(b2, msg::kSetFocus)[0].second, b1);
 
   // Keys go to the focus window.
+  pumpFor(300);
+  ASSERT_EQ(activeWindow(), b) << journalText();
+  ASSERT_EQ(focusWindow(), b2);
   journal().clear();
   run("xdotool key --clearmodifiers q");
-  ASSERT_TRUE(pumpUntil([&] { return !messagesFor(b2, msg::kKeyUp).empty(); }));
+  ASSERT_TRUE(pumpUntil([&] { return !messagesFor(b2, msg::kKeyUp).empty(); }))
+      << journalText() << " active " << activeWindow() << " a " << a << " b " << b << " b2 " << b2;
   EXPECT_EQ(messagesFor(b2, msg::kKeyDown).at(0).first, 'Q');
 
   // Destroying the focus window takes the focus away with a notification.
