@@ -22,25 +22,59 @@ using platform::Region;
 constexpr float kByteScale = 1.0f / 255.0f;
 static_assert(kByteScale == 0x1.010102p-8f);
 
+// From this many pixels on, the PNG blend is looked up in tables of every result.
+constexpr std::size_t kBlendTableThreshold = 1 << 17;
+
 // Rectangles collected before they are merged into the region.
 constexpr std::size_t kRectangleBatch = 2000;
 
-std::uint8_t Blend(int alpha, int channel, int background) {
-  const float a = static_cast<float>(alpha) * kByteScale;
-  const float value = a * static_cast<float>(channel) + (1.0f - a) * static_cast<float>(background);
-  const int truncated = static_cast<int>(value);
-  return static_cast<std::uint8_t>(truncated < 0 ? 0 : truncated > 255 ? 255 : truncated);
-}
+// value = truncate(a k c + (1 - a k) b) in single precision, per channel, clamped to 0..255.
+// a k and (1 - a k) b are the same floats whenever they are computed, so they are kept
+// per alpha value.
+class Blender {
+ public:
+  explicit Blender(Colour background) {
+    const int under[3] = {platform::blueOf(background), platform::greenOf(background), platform::redOf(background)};
+    for (int a = 0; a < 256; ++a) {
+      scale_[a] = static_cast<float>(a) * kByteScale;
+      for (int c = 0; c < 3; ++c) rest_[c][a] = (1.0f - scale_[a]) * static_cast<float>(under[c]);
+    }
+  }
+
+  std::uint8_t operator()(int channel, int alpha, int value) const {
+    const int truncated = static_cast<int>(scale_[alpha] * static_cast<float>(value) + rest_[channel][alpha]);
+    return static_cast<std::uint8_t>(truncated < 0 ? 0 : truncated > 255 ? 255 : truncated);
+  }
+
+ private:
+  float scale_[256];
+  float rest_[3][256];
+};
 
 Bitmap RenderPng(const PictureData& p, Colour background) {
   const std::size_t count = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
   if (p.pixels == nullptr || static_cast<std::size_t>(p.pixelBytes) < count * 4) return {};
   std::vector<std::uint8_t> pixels(p.pixels, p.pixels + count * 4);
-  const int under[3] = {platform::blueOf(background), platform::greenOf(background), platform::redOf(background)};
-  for (std::size_t i = 0; i < pixels.size(); i += 4) {
-    const int alpha = pixels[i + 3];
-    if (alpha == 255) continue;
-    for (int c = 0; c < 3; ++c) pixels[i + c] = Blend(alpha, pixels[i + c], under[c]);
+  const Blender blend(background);
+  if (count < kBlendTableThreshold) {
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+      const int alpha = pixels[i + 3];
+      if (alpha == 255) continue;
+      for (int c = 0; c < 3; ++c) pixels[i + c] = blend(c, alpha, pixels[i + c]);
+    }
+  } else {
+    // Large pictures: every result looked up, per channel, by alpha and value.
+    std::vector<std::uint8_t> table(3 * 256 * 256);
+    for (int c = 0; c < 3; ++c)
+      for (int a = 0; a < 256; ++a)
+        for (int v = 0; v < 256; ++v) table[(c * 256 + a) * 256 + v] = a == 255 ? static_cast<std::uint8_t>(v) : blend(c, a, v);
+    const std::uint8_t* t = table.data();
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+      const std::size_t row = static_cast<std::size_t>(pixels[i + 3]) * 256;
+      pixels[i] = t[row + pixels[i]];
+      pixels[i + 1] = t[65536 + row + pixels[i + 1]];
+      pixels[i + 2] = t[131072 + row + pixels[i + 2]];
+    }
   }
   return Bitmap::fromDib(DibFormat{p.width, -p.height, 32, {}}, pixels);
 }

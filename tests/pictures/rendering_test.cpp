@@ -1,6 +1,8 @@
 // Rendering pictures into device bitmaps, drawing them, and regions from bitmaps.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cstring>
 
 #include "pictures/rendering.h"
@@ -83,6 +85,40 @@ TEST(PictureBytesToBitmap, PngBlendsOntoTheBackground) {
   EXPECT_EQ(bitmap.pixel(1, 0), rgb(0x40, 0x50, 0x60));
   // a = 128/255 in single precision: 255a + 10(1 - a) and 11(1 - a), 12(1 - a), truncated.
   EXPECT_EQ(bitmap.pixel(2, 0), rgb(132, 5, 5));
+}
+
+// A PNG whose pixel (x, y) has alpha y % 256 and channels x, 255 - x and 7x % 256.
+Bytes SweepPng(int height) {
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < 256; ++x)
+      rgba.insert(rgba.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(255 - x),
+                               static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y)});
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 256;
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
+  Bytes out(size);
+  png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr);
+  return out;
+}
+
+TEST(PictureBytesToBitmap, LargePngBlendsAsSmallOnesDo) {
+  const Colour background = rgb(200, 17, 99);
+  const Bytes small = SweepPng(256), large = SweepPng(768);
+  Bitmap a = PictureBytesToBitmap(small.data(), small.size(), background);
+  Bitmap b = PictureBytesToBitmap(large.data(), large.size(), background);
+  ASSERT_TRUE(a && b);
+  int differing = 0;
+  for (int y = 0; y < 768; ++y)
+    for (int x = 0; x < 256; ++x) differing += a.pixel(x, y % 256) != b.pixel(x, y);
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(b.pixel(9, 0), background);
+  EXPECT_EQ(b.pixel(9, 255), rgb(9, 246, 63));
 }
 
 TEST(PictureBytesToBitmap, GifHasTheScreenSizeWithTheFirstFrameAtTheTopLeft) {
