@@ -51,8 +51,7 @@ namespace {
 
 // Byte offsets inside the record.
 constexpr std::size_t kHeight = 0, kEscapement = 8, kOrientation = 12, kWeight = 16, kItalic = 20, kUnderline = 21,
-                      kStrikeOut = 22, kCharSet = 23, kOutPrecision = 24, kClipPrecision = 25, kQuality = 26,
-                      kPitchAndFamily = 27, kFace = 28;
+                      kStrikeOut = 22, kCharSet = 23, kFace = 28;
 constexpr std::int32_t kBoldWeight = 700;
 constexpr std::uint8_t kGb2312CharSet = 134;
 

@@ -1,0 +1,516 @@
+#include "forms/engine.h"
+
+#include <algorithm>
+
+#include "forms/engine_internal.h"
+#include "forms/property_values.h"
+#include "frame/values.h"
+#include "platform/gbk.h"
+#include "platform/message_queue.h"
+
+namespace qelto::forms {
+
+using detail::FormState;
+using platform::WindowHandle;
+namespace pw = qelto::platform;
+
+// ---- Impl helpers ------------------------------------------------------------------
+
+FormState* Engine::Impl::find(std::uint32_t formId) {
+  for (auto& f : forms)
+    if (f->id == formId) return f.get();
+  return nullptr;
+}
+const FormState* Engine::Impl::find(std::uint32_t formId) const {
+  for (auto& f : forms)
+    if (f->id == formId) return f.get();
+  return nullptr;
+}
+FormState* Engine::Impl::formOfWindow(WindowHandle w) {
+  for (auto& f : forms)
+    if (w && f->window == w) return f.get();
+  return nullptr;
+}
+
+EngineHost& Engine::Impl::h() {
+  if (!host) std::abort();  // the engine is used before the runtime set itself up
+  return *host;
+}
+
+WindowHandle Engine::Impl::objectOf(const Item& item) {
+  if (isMenuItemId(item.id)) return 0;
+  auto l = controlRecordLayout(item.blob);
+  return l ? static_cast<WindowHandle>(loadU32(item.blob.data() + l->objectSlot)) : 0;
+}
+std::uint32_t Engine::Impl::typeOf(const Item& item) {
+  if (isMenuItemId(item.id)) return kMenuType;
+  return item.blob.size() >= 4 ? loadU32(item.blob.data()) : 0;
+}
+std::uint32_t Engine::Impl::stateOf(const Item& item) {
+  auto l = controlRecordLayout(item.blob);
+  return l ? loadU32(item.blob.data() + l->state) : 0;
+}
+const ComponentTypeInfo* Engine::Impl::typeInfoOf(const Item& item) { return findComponentType(typeOf(item)); }
+
+namespace {
+
+void setObjectSlot(Item& item, WindowHandle w) {
+  if (auto l = controlRecordLayout(item.blob)) storeU32(item.blob.data() + l->objectSlot, static_cast<std::uint32_t>(w));
+}
+
+constexpr std::uint32_t kWindowRecordItem = 0;
+
+}  // namespace
+
+WindowHandle Engine::Impl::itemWindowAbove(WindowHandle w) const {
+  for (WindowHandle cur = w; cur; cur = pw::parentWindow(cur))
+    if (itemWindows.count(cur)) return cur;
+  return 0;
+}
+
+// ---- Engine --------------------------------------------------------------------------
+
+Engine::Engine() : impl_(std::make_unique<Impl>()) { Impl::registerWindowType(); }
+
+Engine& Engine::instance() {
+  static Engine* engine = new Engine();  // lives to the end of the process
+  return *engine;
+}
+
+void Engine::setHost(EngineHost* host) { impl_->host = host; }
+EngineHost* Engine::host() const { return impl_->host; }
+
+bool Engine::loadDescription(std::span<const std::uint8_t> description, const HandlerTable& handlers) {
+  auto read = readFormDescription(description);
+  if (!read) return false;
+  for (FormRecord& form : read->forms)
+    for (Item& item : form.items.items)
+      if (!resolveHandlerOffsets(item.id, item.blob, handlers.count)) return false;
+  impl_->handlers = handlers;
+  for (FormRecord& form : read->forms) {
+    FormState* existing = impl_->find(form.id);
+    if (!existing) existing = impl_->forms.emplace_back(std::make_unique<FormState>()).get();
+    *existing = FormState{};
+    existing->id = form.id;
+    existing->templateItems = std::move(form.items);
+    existing->liveItems = existing->templateItems;
+  }
+  return true;
+}
+
+void Engine::clearForms() {
+  impl_->forms.clear();
+  impl_->itemWindows.clear();
+  impl_->formWindows.clear();
+  impl_->previousProcedures.clear();
+  impl_->drag.reset();
+}
+
+void Engine::installPreTranslation() {
+  pw::setPreTranslateHook([this](pw::Message& m) { return preTranslate(m); });
+}
+
+bool Engine::isLoaded(std::uint32_t formId) const {
+  const FormState* f = impl_->find(formId);
+  return f && f->window && pw::isWindow(f->window);
+}
+
+WindowHandle Engine::formWindow(std::uint32_t formId) const {
+  const FormState* f = impl_->find(formId);
+  return f && pw::isWindow(f->window) ? f->window : 0;
+}
+
+WindowHandle Engine::itemWindow(std::uint32_t formId, std::uint32_t itemId) const {
+  const FormState* f = impl_->find(formId);
+  if (!f || !f->window) return 0;
+  if (itemId == 0) return pw::isWindow(f->window) ? f->window : 0;
+  const Item* item = f->liveItems.find(itemId);
+  if (!item) return 0;
+  WindowHandle w = Impl::objectOf(*item);
+  return pw::isWindow(w) ? w : 0;
+}
+
+bool Engine::anyFormWindow() const {
+  for (auto& f : impl_->forms)
+    if (f->window && pw::isWindow(f->window)) return true;
+  return false;
+}
+
+std::vector<Engine::FormWindowEntry> Engine::formWindows() const {
+  std::vector<FormWindowEntry> out;
+  for (auto& f : impl_->forms)
+    if (f->window && pw::isWindow(f->window)) out.push_back({f->id, f->window});
+  return out;
+}
+
+const ItemList* Engine::liveItems(std::uint32_t formId) const {
+  const FormState* f = impl_->find(formId);
+  return f ? &f->liveItems : nullptr;
+}
+
+// ---- Events ------------------------------------------------------------------------
+
+HandlerResult Engine::Impl::raise(std::uint32_t formId, std::uint32_t itemId, int event,
+                                  std::span<const std::uint64_t> args, bool* handled) {
+  if (handled) *handled = false;
+  EngineHost& host_ = h();
+  if (host_.errorDepth() >= 1) return {};
+  FormState* form = find(formId);
+  if (!form) host_.fatal(missingFormMessage());
+  HandlerLookup lookup = lookUpHandler(form->liveItems, itemId, event);
+  if (lookup.outcome == HandlerLookup::Outcome::NoItem) host_.fatal(missingItemMessage());
+  if (lookup.outcome == HandlerLookup::Outcome::InvalidType) host_.fatal(invalidItemMessage());
+  EventHandler handler = handlerFromNumber(handlers, lookup.handlerNumber);
+  if (!handler) return {};
+  host_.setEventSource(formId, lookup.itemId);
+  std::vector<std::uint64_t> copy(args.begin(), args.end());
+  HandlerResult r = handler(copy);
+  host_.setEventSource(0, 0);
+  if (handled) *handled = true;
+  return r;
+}
+
+HandlerResult Engine::raise(std::uint32_t formId, std::uint32_t itemId, int event, std::span<const std::uint32_t> args,
+                            bool* handled) {
+  std::vector<std::uint64_t> wide(args.begin(), args.end());
+  return impl_->raise(formId, itemId, event, wide, handled);
+}
+
+bool Engine::raiseEvent(EventRecord& record) {
+  bool handled = false;
+  HandlerResult r = impl_->raise(record.formId, record.itemId, record.event, wordHandlerArguments(record), &handled);
+  if (!handled) return false;
+  if (r.hasValue) {
+    record.hasResult = 1;
+    record.result = static_cast<std::uint32_t>(r.value);
+  }
+  return true;
+}
+
+bool Engine::raiseTypedEvent(TypedEventRecord& record) {
+  bool handled = false;
+  HandlerResult r = impl_->raise(record.formId, record.itemId, record.event, typedHandlerArguments(record), &handled);
+  if (!handled) return false;
+  if (r.hasValue) {
+    record.hasResult = 1;
+    std::memcpy(record.result, &r.value, 8);
+  }
+  return true;
+}
+
+bool Engine::raiseIdle(std::uint32_t formId, std::uint32_t elapsedMs) {
+  if (!isLoaded(formId)) return false;
+  const std::uint64_t args[] = {elapsedMs};
+  HandlerResult r = impl_->raise(formId, kWindowRecordItem, windowevent::kIdle, args, nullptr);
+  return r.hasValue && static_cast<std::uint32_t>(r.value) != 0;
+}
+
+// ---- Loading -----------------------------------------------------------------------
+
+namespace {
+
+// Menu command ids from 20000, one per menu item of the form's first run of
+// menu items, hidden entries and their children included.
+std::vector<std::uint32_t> menuCommandsOf(const ItemList& items) {
+  std::vector<std::uint32_t> ids;
+  bool inRun = false;
+  for (const Item& item : items.items) {
+    if (isMenuItemId(item.id)) {
+      inRun = true;
+      ids.push_back(item.id);
+    } else if (inRun) {
+      break;
+    }
+  }
+  return ids;
+}
+
+}  // namespace
+
+bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
+  Impl& d = *impl_;
+  FormState* form = d.find(formId);
+  if (!form) return false;
+  // 1. An existing window is only brought forward, unless it waits for destruction.
+  if (form->window && pw::isWindow(form->window)) {
+    if (!form->markedForDestroy) {
+      if (pw::isMinimised(form->window)) pw::showWindow(form->window, pw::ShowCommand::Restore);
+      else pw::activateWindow(form->window);
+      return true;
+    }
+    pw::destroyWindow(form->window);
+  }
+  // 2. Owner.
+  if (modal) owner = 0;
+  else if (owner && !pw::isWindow(owner)) return false;
+  // 3. No events while the items are created.
+  EngineHost& host_ = d.h();
+  host_.processPendingMessages();
+  host_.raiseErrorDepth();
+  // 4. A fresh live copy.
+  form->liveItems = form->templateItems;
+  form->markedForDestroy = false;
+  form->modal = false;
+  form->activatedOnce = false;
+  form->lastFocus = 0;
+  form->disabledWindows.clear();
+  form->loading = true;
+  // 5. Menu commands.
+  form->menuCommands = menuCommandsOf(form->liveItems);
+
+  auto fail = [&]() {
+    if (form->window && pw::isWindow(form->window)) pw::destroyWindow(form->window);
+    form->window = 0;
+    form->liveItems = form->templateItems;
+    form->loading = false;
+    host_.lowerErrorDepth();
+    return false;
+  };
+
+  // 6. The window record, then the controls from the last to the first.
+  Item* windowItem = form->liveItems.at(0);
+  if (!windowItem || Impl::typeOf(*windowItem) != kWindowType) return fail();
+  WindowHandle window = d.createFormWindow(*form, *windowItem, owner, modal);
+  if (!window) return fail();
+  form->window = window;
+  setObjectSlot(*form->liveItems.at(0), window);
+  d.itemWindows[window] = {formId, form->liveItems.at(0)->id};
+
+  std::vector<std::size_t> controls;  // indexes in item order
+  for (std::size_t i = 1; i < form->liveItems.size(); ++i)
+    if (!isMenuItemId(form->liveItems.items[i].id)) controls.push_back(i);
+  int childId = kFirstChildId;
+  for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
+    Item& item = form->liveItems.items[*it];
+    auto rec = Impl::record(item);
+    const ComponentTypeInfo* type = rec ? findComponentType(rec->type) : nullptr;
+    auto create = controlOperation<CreateControlOp>(type, op::kCreate);
+    if (!create) return fail();
+    std::uint32_t style = createstyle::kChild;
+    if (!(type->stateFlags & typeflag::kNeverShown)) {
+      if (rec->state & itemstate::kDisabled) style |= createstyle::kDisabled;
+      if (rec->state & itemstate::kTabStop) style |= createstyle::kTabStop;
+    }
+    CreateControlParams p;
+    p.unitData = rec->unitData;
+    p.style = style;
+    p.parent = window;
+    p.childId = childId;
+    p.left = rec->left;
+    p.top = rec->top;
+    p.width = rec->width;
+    p.height = rec->height;
+    p.formId = formId;
+    p.itemId = item.id;
+    WindowHandle cw = create(p);
+    if (!cw || !pw::isWindow(cw)) return fail();
+    childId += kChildIdStep;
+    setObjectSlot(form->liveItems.items[*it], cw);
+    d.itemWindows[cw] = {formId, item.id};
+    d.previousProcedures[cw] = pw::replaceProcedure(cw, [&d](WindowHandle w, std::uint32_t id, pw::MessageParam a,
+                                                              pw::MessageParam b) { return d.controlProcedure(w, id, a, b); });
+  }
+  // 7, 8. Every control is a child of the form window; item order is top-to-bottom order.
+  WindowHandle above = 0;
+  for (std::size_t i : controls) {
+    WindowHandle cw = Impl::objectOf(form->liveItems.items[i]);
+    if (!above) pw::placeWindow(cw, pw::ZPlace::Top);
+    else pw::placeBelow(cw, above);
+    above = cw;
+  }
+  // 10. The form is loaded.
+  for (auto it = controls.rbegin(); it != controls.rend(); ++it)
+    pw::sendMessage(Impl::objectOf(form->liveItems.items[*it]), kFormLoadedMessage);
+  pw::sendMessage(window, kFormLoadedMessage);
+  pw::sendMessage(window, kFormWindowLoadedMessage);
+  // 11. Visible controls shown without activation.
+  for (std::size_t i : controls) {
+    const Item& item = form->liveItems.items[i];
+    const ComponentTypeInfo* type = Impl::typeInfoOf(item);
+    bool show = (Impl::stateOf(item) & itemstate::kVisible) && type && !(type->stateFlags & typeflag::kNeverShown);
+    pw::showWindow(Impl::objectOf(item), show ? pw::ShowCommand::ShowNA : pw::ShowCommand::Hide);
+  }
+  // 12.
+  host_.processPendingMessages();
+  form->loading = false;
+  host_.lowerErrorDepth();
+  // 13. Created, Moved, Resized, while the window lives.
+  for (int event : {windowevent::kCreated, windowevent::kMoved, windowevent::kResized}) {
+    if (!pw::isWindow(window) || form->window != window) return true;
+    d.raise(formId, kWindowRecordItem, event, {}, nullptr);
+  }
+  if (!pw::isWindow(window) || form->window != window) return true;
+  // 14. Show by Position.
+  std::uint32_t windowState = Impl::stateOf(*form->liveItems.at(0));
+  if (windowState & itemstate::kVisible) {
+    auto& data = d.formWindows[window];
+    std::uint32_t position = data.settings.word(window::kPosition);
+    if (position == 3) {
+      pw::showWindow(window, pw::ShowCommand::Normal);
+      d.maximiseToWorkArea(window);
+    } else if (position == 2) {
+      pw::showWindow(window, pw::ShowCommand::ShowMinimised);
+    } else {
+      pw::showWindow(window, pw::ShowCommand::Normal);
+    }
+    if (!pw::isWindow(window)) return true;
+    WindowHandle focused = pw::focusWindow();
+    WindowHandle item = focused && (focused == window || pw::isDescendant(window, focused)) ? d.itemWindowAbove(focused)
+                                                                                             : window;
+    if (!item) item = window;
+    auto ref = d.itemWindows.find(item);
+    if (ref != d.itemWindows.end())
+      d.raise(formId, item == window ? kWindowRecordItem : ref->second.itemId, commonevent::kGotFocus, {}, nullptr);
+  }
+  if (!pw::isWindow(window)) return true;
+  // 15. A modal form disables every other top-level form window.
+  if (modal) {
+    form->modal = true;
+    for (auto& other : d.forms) {
+      if (other.get() == form || !other->window || !pw::isWindow(other->window)) continue;
+      if (pw::parentWindow(other->window)) continue;
+      bool wasEnabled = pw::isEnabled(other->window);
+      form->disabledWindows.emplace_back(other->window, wasEnabled);
+      pw::enableWindow(other->window, false);
+    }
+  }
+  // 16. The form is shown.
+  WindowHandle focusBefore = pw::focusWindow();
+  for (auto it = controls.rbegin(); it != controls.rend(); ++it)
+    pw::sendMessage(Impl::objectOf(form->liveItems.items[*it]), kFormShownMessage);
+  pw::sendMessage(window, kFormShownMessage);
+  if (focusBefore && pw::focusWindow() != focusBefore && pw::isWindow(focusBefore)) pw::setFocus(focusBefore);
+  form->firstShowPending = true;
+  return true;
+}
+
+bool Engine::loadAndShow(std::uint32_t formId, WindowHandle owner, bool modal) {
+  if (!loadForm(formId, modal, owner)) return false;
+  FormState* form = impl_->find(formId);
+  if (form && form->window && pw::isWindow(form->window) && (Impl::stateOf(*form->liveItems.at(0)) & itemstate::kVisible))
+    showForm(formId, false);
+  return true;
+}
+
+void Engine::showForm(std::uint32_t formId, bool explicitShow) {
+  Impl& d = *impl_;
+  FormState* form = d.find(formId);
+  if (!form || !form->window || !pw::isWindow(form->window)) return;
+  WindowHandle window = form->window;
+  form->firstShowPending = false;
+  if (explicitShow) pw::showWindow(window, pw::ShowCommand::Normal);
+  if (form->modal) {
+    WindowHandle owner = pw::ownerWindow(window);
+    if (owner && (pw::windowStyle(owner) & pw::style::kTopmost)) pw::setTopmost(window, true);
+    d.h().runModalLoop(formId);
+  }
+}
+
+// ---- Closing and destruction ---------------------------------------------------------
+
+void Engine::requestClose(std::uint32_t formId) {
+  Impl& d = *impl_;
+  FormState* form = d.find(formId);
+  if (!form || !form->window || !pw::isWindow(form->window)) return;
+  WindowHandle window = form->window;
+  for (int event : {windowevent::kCloseRequested, windowevent::kCanClose}) {
+    HandlerResult r = d.raise(formId, kWindowRecordItem, event, {}, nullptr);
+    if (!pw::isWindow(window) || form->window != window) return;
+    if (Impl::refuses(r)) return;
+  }
+  d.reenableDisabled(*form);
+  pw::destroyWindow(window);
+}
+
+void Engine::destroyForm(std::uint32_t formId) {
+  FormState* form = impl_->find(formId);
+  if (!form || !form->window || !pw::isWindow(form->window)) return;
+  impl_->reenableDisabled(*form);
+  pw::destroyWindow(form->window);
+}
+
+void Engine::destroyAllForms() {
+  for (auto& f : impl_->forms)
+    if (f->window && pw::isWindow(f->window)) pw::destroyWindow(f->window);
+}
+
+void Engine::Impl::reenableDisabled(FormState& form) {
+  auto list = std::move(form.disabledWindows);
+  form.disabledWindows.clear();
+  for (auto& [w, wasEnabled] : list)
+    if (pw::isWindow(w)) pw::enableWindow(w, wasEnabled);
+}
+
+// After the platform destroyed the form window: forget its windows, restore
+// the template, end its modal loop, and quit after the last form window.
+void Engine::Impl::onFormDestroyed(FormState& form, WindowHandle w) {
+  reenableDisabled(form);
+  for (auto it = itemWindows.begin(); it != itemWindows.end();) {
+    if (it->second.formId == form.id) {
+      previousProcedures.erase(it->first);
+      it = itemWindows.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  formWindows.erase(w);
+  if (drag && drag->form == w) drag.reset();
+  form.window = 0;
+  form.liveItems = form.templateItems;
+  form.modal = false;
+  form.firstShowPending = false;
+  form.markedForDestroy = false;
+  if (host && host->currentModalForm() == form.id) host->clearModalForm();
+  bool any = false;
+  for (auto& f : forms)
+    if (f->window && pw::isWindow(f->window)) any = true;
+  if (!any && host && host->loopEntered()) pw::postQuitMessage(0);
+}
+
+// ---- Notifications -------------------------------------------------------------------
+
+std::intptr_t Engine::notify(std::int32_t code, std::intptr_t arg, std::intptr_t arg2, bool& handled) {
+  Impl& d = *impl_;
+  handled = true;
+  switch (code) {
+    case notifycode::kFormTable: return reinterpret_cast<std::intptr_t>(&d.forms);
+    case notifycode::kComponentType:
+      return reinterpret_cast<std::intptr_t>(findComponentType(static_cast<std::uint32_t>(arg)));
+    case notifycode::kWindowDestroyed: {
+      if (d.rebuilding) return 0;
+      FormState* form = d.find(static_cast<std::uint32_t>(arg));
+      if (!form) return 0;
+      Item* item = form->liveItems.find(static_cast<std::uint32_t>(arg2));
+      if (!item || item == form->liveItems.at(0)) return 0;  // the form window reports itself
+      WindowHandle w = Impl::objectOf(*item);
+      d.itemWindows.erase(w);
+      d.previousProcedures.erase(w);
+      setObjectSlot(*item, 0);
+      return 0;
+    }
+    case notifycode::kLoadForm: {
+      const auto* request = reinterpret_cast<const LoadFormRequest*>(arg);
+      if (!request) return -1;
+      return loadAndShow(request->formId, request->owner, request->modal != 0) ? 0 : -1;
+    }
+    case notifycode::kItemWindow:
+    case notifycode::kItemWindowOrFatal: {
+      WindowHandle w = itemWindow(static_cast<std::uint32_t>(arg), static_cast<std::uint32_t>(arg2));
+      if (!w && code == notifycode::kItemWindowOrFatal) d.h().fatal("指定窗口或窗口组件不存在或尚未载入"_gbk);
+      return w;
+    }
+    case notifycode::kRaiseEvent: {
+      auto* record = reinterpret_cast<EventRecord*>(arg);
+      return record && raiseEvent(*record) ? 1 : 0;
+    }
+    case notifycode::kRaiseTypedEvent: {
+      auto* record = reinterpret_cast<TypedEventRecord*>(arg);
+      return record && raiseTypedEvent(*record) ? 1 : 0;
+    }
+    default: break;
+  }
+  handled = false;
+  return 0;
+}
+
+}  // namespace qelto::forms

@@ -1,0 +1,124 @@
+// The engine's state, shared by its units (engine, window component,
+// pre-translation). Not for use outside src/forms/.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "forms/component_types.h"
+#include "forms/engine.h"
+#include "forms/records.h"
+#include "forms/unit_data.h"
+#include "platform/window.h"
+
+namespace qelto::forms::detail {
+
+using platform::WindowHandle;
+
+struct FormState {
+  std::uint32_t id = 0;
+  ItemList templateItems;
+  ItemList liveItems;
+  WindowHandle window = 0;
+  bool loading = false;
+  bool modal = false;
+  bool firstShowPending = false;
+  bool markedForDestroy = false;
+  bool inActivation = false;
+  bool activatedOnce = false;
+  std::vector<std::pair<WindowHandle, bool>> disabledWindows;  // (window, enabled before)
+  WindowHandle lastFocus = 0;
+  std::vector<std::uint32_t> menuCommands;  // command id − 20000 → menu item id
+};
+
+// The window component's live state, per form window.
+struct FormWindowData {
+  std::uint32_t formId = 0;
+  std::uint32_t itemId = 0;
+  UnitData settings;
+  WindowHandle owner = 0;
+  struct DecodedPicture;
+  std::shared_ptr<DecodedPicture> picture;  // decoded BackPicture, made on first paint
+};
+
+// An item window: which item of which form it shows.
+struct ItemRef {
+  std::uint32_t formId = 0;
+  std::uint32_t itemId = 0;
+};
+
+// A drag of a form window by a press anywhere on it.
+struct Drag {
+  WindowHandle form = 0;
+  platform::Point startPointer;
+  platform::Point startOrigin;
+};
+
+}  // namespace qelto::forms::detail
+
+namespace qelto::forms {
+
+struct Engine::Impl {
+  EngineHost* host = nullptr;
+  HandlerTable handlers;
+  std::vector<std::unique_ptr<detail::FormState>> forms;
+  std::map<platform::WindowHandle, detail::ItemRef> itemWindows;
+  std::map<platform::WindowHandle, detail::FormWindowData> formWindows;
+  std::map<platform::WindowHandle, platform::WindowProcedure> previousProcedures;
+  int rebuilding = 0;
+  std::optional<detail::Drag> drag;
+
+  detail::FormState* find(std::uint32_t formId);
+  const detail::FormState* find(std::uint32_t formId) const;
+  detail::FormState* formOfWindow(platform::WindowHandle formWindow);
+  EngineHost& h();
+
+  // Live item access.
+  static std::optional<ControlRecord> record(const Item& item) { return parseControlRecord(item.blob); }
+  static void store(Item& item, const ControlRecord& r) { item.blob = writeControlRecord(r); }
+  static platform::WindowHandle objectOf(const Item& item);
+  static std::uint32_t typeOf(const Item& item);
+  static std::uint32_t stateOf(const Item& item);
+  static const ComponentTypeInfo* typeInfoOf(const Item& item);
+
+  // The form-item window a message for `window` belongs to (the window
+  // itself or its nearest ancestor that is an item), or 0.
+  platform::WindowHandle itemWindowAbove(platform::WindowHandle window) const;
+
+  // Events.
+  HandlerResult raise(std::uint32_t formId, std::uint32_t itemId, int event, std::span<const std::uint64_t> args,
+                      bool* handled);
+  static bool refuses(const HandlerResult& r) { return r.hasValue && static_cast<std::uint32_t>(r.value) == 0; }
+
+  // Window component.
+  static void registerWindowType();
+  platform::WindowHandle createFormWindow(detail::FormState& form, const Item& windowItem, platform::WindowHandle owner,
+                                          bool modalLoad);
+  platform::MessageResult formProcedure(platform::WindowHandle w, std::uint32_t id, platform::MessageParam a,
+                                        platform::MessageParam b);
+  platform::MessageResult controlProcedure(platform::WindowHandle w, std::uint32_t id, platform::MessageParam a,
+                                           platform::MessageParam b);
+  void applyFrameStyle(platform::WindowHandle w);
+  void applyPosition(platform::WindowHandle w, std::uint32_t position);
+  void maximiseToWorkArea(platform::WindowHandle w);
+  void paintForm(platform::WindowHandle w, void* cairo);
+  void onFormDestroyed(detail::FormState& form, platform::WindowHandle w);
+  void reenableDisabled(detail::FormState& form);
+
+  // Focus and keys.
+  std::vector<platform::WindowHandle> tabStops(const detail::FormState& form) const;
+  void moveFocus(detail::FormState& form, bool backwards);
+  bool clickDefaultButton(detail::FormState& form, platform::WindowHandle focused);
+  void focusFirst(detail::FormState& form);
+
+  // Properties.
+  void rebuildControl(detail::FormState& form, Item& item);
+  void setOwnProperty(detail::FormState& form, Item& item, int own, std::int16_t typeCode, int sub,
+                      std::uint32_t low, std::uint32_t high);
+};
+
+}  // namespace qelto::forms

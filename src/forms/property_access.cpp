@@ -1,0 +1,251 @@
+// ReadProperty and WriteProperty: menu items, the eight common properties
+// and own properties through the item's control interface.
+#include <cstring>
+
+#include "forms/engine.h"
+#include "forms/engine_internal.h"
+#include "forms/property_values.h"
+#include "frame/values.h"
+#include "platform/gbk.h"
+#include "platform/message_queue.h"
+
+namespace qelto::forms {
+
+using detail::FormState;
+using platform::WindowHandle;
+namespace pw = qelto::platform;
+
+namespace {
+
+std::uint64_t word(std::int32_t v) { return static_cast<std::uint32_t>(v); }
+
+const ComponentTypeInfo* typeOrFatal(EngineHost& host, const Item& item, std::int32_t index) {
+  const ComponentTypeInfo* type = findComponentType(Engine::Impl::typeOf(item));
+  if (!type || index < 0 || static_cast<std::uint32_t>(index) >= type->propertyCount)
+    host.fatal("欲访问的窗口组件属性不存在"_gbk);
+  return type;
+}
+
+// Rebuilds the menu state after a menu item changed (no menu bar is shown;
+// the command table keeps its ids).
+void menuChanged(FormState&) {}
+
+}  // namespace
+
+std::uint64_t Engine::readProperty(std::uint32_t formId, std::uint32_t itemId, std::int32_t index,
+                                   std::int32_t subIndex) {
+  Impl& d = *impl_;
+  EngineHost& host = d.h();
+  FormState* form = d.find(formId);
+  if (!form) host.fatal("未载入欲访问窗口组件所在的窗口"_gbk);
+  ItemList& items = form->liveItems;
+  Item* item = itemId == 0 ? items.at(0) : items.find(itemId);
+  if (!item) host.fatal("欲访问的窗口组件不存在"_gbk);
+
+  if (isMenuItemId(item->id)) {
+    auto m = parseMenuItemRecord(item->blob);
+    if (!m) return 0;
+    switch (index) {
+      case 0: return pointerWords(newText(m->caption));
+      case 1: return (m->flags & menuflag::kChecked) ? 1 : 0;
+      case 2: return (m->flags & menuflag::kDisabled) ? 1 : 0;
+      case 3: return (m->flags & menuflag::kHidden) ? 0 : 1;
+      default: host.fatal("欲访问的窗口组件属性不存在"_gbk);
+    }
+  }
+  const ComponentTypeInfo* type = typeOrFatal(host, *item, index);
+  auto rec = Impl::record(*item);
+  if (!rec) return 0;
+  WindowHandle w = Impl::objectOf(*item);
+  bool live = w && pw::isWindow(w);
+  if (index < kCommonPropertyCount) {
+    switch (index) {
+      case kLeft: return word(live ? pw::rectInParent(w).left : rec->left);
+      case kTop: return word(live ? pw::rectInParent(w).top : rec->top);
+      case kWidth: return word(live ? pw::rectInParent(w).width() : rec->width);
+      case kHeight: return word(live ? pw::rectInParent(w).height() : rec->height);
+      case kTag: return readTextValue(rec->tag);
+      case kVisible: return live ? pw::isVisible(w) : (rec->state & itemstate::kVisible) != 0;
+      case kDisable: return live ? !pw::isEnabled(w) : (rec->state & itemstate::kDisabled) != 0;
+      case kMousePointer: return readBinaryValue(pointerDataToPublic(rec->mousePointer));
+      default: return 0;
+    }
+  }
+  if (!live) host.fatal("指定窗口尚未载入"_gbk);
+  auto get = controlOperation<GetControlPropertyOp>(type, op::kGetProperty);
+  PropertyValue raw;
+  if (!get || !get(w, index - kCommonPropertyCount, &raw)) raw = PropertyValue{};
+  return convertOwnRead(type->properties[index].typeCode, subIndex, raw);
+}
+
+void Engine::writeProperty(std::uint32_t formId, std::uint32_t itemId, std::int32_t index, std::int32_t subIndex,
+                           std::uint32_t low, std::uint32_t high) {
+  Impl& d = *impl_;
+  EngineHost& host = d.h();
+  FormState* form = d.find(formId);
+  if (!form) host.fatal("未载入欲访问窗口组件所在的窗口"_gbk);
+  ItemList& items = form->liveItems;
+  Item* item = itemId == 0 ? items.at(0) : items.find(itemId);
+  if (!item) host.fatal("欲访问的窗口组件不存在"_gbk);
+
+  if (isMenuItemId(item->id)) {
+    auto m = parseMenuItemRecord(item->blob);
+    if (!m) return;
+    auto setFlag = [&](std::uint32_t flag, bool on) { m->flags = on ? (m->flags | flag) : (m->flags & ~flag); };
+    switch (index) {
+      case 0: m->caption = std::string(textView(static_cast<const char*>(wordsPointer(low, high)))); break;
+      case 1: setFlag(menuflag::kChecked, low != 0); break;
+      case 2: setFlag(menuflag::kDisabled, low != 0); break;
+      case 3: setFlag(menuflag::kHidden, low == 0); break;
+      default: host.fatal("欲访问的窗口组件属性不存在"_gbk);
+    }
+    item->blob = writeMenuItemRecord(*m);
+    menuChanged(*form);
+    return;
+  }
+  const ComponentTypeInfo* type = typeOrFatal(host, *item, index);
+  auto rec = Impl::record(*item);
+  if (!rec) return;
+  WindowHandle w = Impl::objectOf(*item);
+  bool live = w && pw::isWindow(w);
+  bool isFormWindow = item == items.at(0);
+  auto v = static_cast<std::int32_t>(low);
+  if (index < kCommonPropertyCount) {
+    switch (index) {
+      case kLeft:
+      case kTop: {
+        std::int32_t c = clampPosition(v);
+        (index == kLeft ? rec->left : rec->top) = c;
+        Impl::store(*item, *rec);
+        if (live) {
+          pw::Rect r = pw::rectInParent(w);
+          int x = index == kLeft ? c : r.left, y = index == kTop ? c : r.top;
+          pw::moveWindow(w, pw::Rect::fromSize(x, y, r.width(), r.height()));
+        }
+        return;
+      }
+      case kWidth:
+      case kHeight: {
+        std::int32_t c = clampExtent(v);
+        (index == kWidth ? rec->width : rec->height) = c;
+        Impl::store(*item, *rec);
+        if (live) {
+          pw::Rect r = pw::rectInParent(w);
+          int cw = index == kWidth ? c : r.width(), ch = index == kHeight ? c : r.height();
+          pw::moveWindow(w, pw::Rect::fromSize(r.left, r.top, cw, ch));
+        }
+        return;
+      }
+      case kTag:
+        rec->tag = std::string(textView(static_cast<const char*>(wordsPointer(low, high))));
+        Impl::store(*item, *rec);
+        return;
+      case kVisible: {
+        rec->state = low ? (rec->state | itemstate::kVisible) : (rec->state & ~itemstate::kVisible);
+        Impl::store(*item, *rec);
+        if (!live) return;
+        if (!low) {
+          pw::showWindow(w, pw::ShowCommand::Hide);
+        } else if (isFormWindow) {
+          if (form->firstShowPending) showForm(formId, true);
+          else pw::showWindow(w, pw::ShowCommand::Normal);
+        } else if (!(type->stateFlags & typeflag::kNeverShown)) {
+          pw::showWindow(w, pw::ShowCommand::ShowNA);
+        }
+        return;
+      }
+      case kDisable:
+        rec->state = low ? (rec->state | itemstate::kDisabled) : (rec->state & ~itemstate::kDisabled);
+        Impl::store(*item, *rec);
+        if (live) pw::enableWindow(w, low == 0);
+        return;
+      case kMousePointer: {
+        rec->mousePointer = pointerDataToInternal(binaryBytes(wordsPointer(low, high)));
+        Impl::store(*item, *rec);
+        return;
+      }
+      default: return;
+    }
+  }
+  if (!live) host.fatal("指定窗口尚未载入"_gbk);
+  d.setOwnProperty(*form, *item, index - kCommonPropertyCount, type->properties[index].typeCode, subIndex, low, high);
+}
+
+void Engine::Impl::setOwnProperty(FormState& form, Item& item, int own, std::int16_t typeCode, int sub,
+                                  std::uint32_t low, std::uint32_t high) {
+  const ComponentTypeInfo* type = typeInfoOf(item);
+  WindowHandle w = objectOf(item);
+  Bytes currentFont;
+  if (typeCode == prop::kFont && sub >= 0 && sub <= 6) {
+    PropertyValue raw;
+    if (auto get = controlOperation<GetControlPropertyOp>(type, op::kGetProperty); get && get(w, own, &raw)) {
+      auto b = raw.bytes();
+      currentFont.assign(b.begin(), b.end());
+    }
+  }
+  OwnWrite converted = convertOwnWrite(typeCode, sub, low, high, currentFont);
+  auto set = controlOperation<SetControlPropertyOp>(type, op::kSetProperty);
+  if (!set) return;
+  int out = 0;
+  int rebuild = set(w, own, converted.value, &out);
+  if (rebuild == 1 && pw::isWindow(w) && &item != form.liveItems.at(0) && !(type->stateFlags & typeflag::kNoRebuild))
+    rebuildControl(form, item);
+}
+
+void Engine::Impl::rebuildControl(FormState& form, Item& item) {
+  EngineHost& host_ = h();
+  const ComponentTypeInfo* type = typeInfoOf(item);
+  auto getAll = controlOperation<GetAllPropertiesOp>(type, op::kGetAllProperties);
+  auto create = controlOperation<CreateControlOp>(type, op::kCreate);
+  if (!getAll || !create) return;
+  host_.processPendingMessages();
+  host_.raiseErrorDepth();
+  WindowHandle old = objectOf(item);
+  Bytes unit = getAll(old);
+  pw::Rect r = pw::rectInParent(old);
+  CreateControlParams p;
+  p.unitData = unit;
+  p.style = createstyle::kChild | (pw::isEnabled(old) ? 0 : createstyle::kDisabled) |
+            (pw::windowStyle(old) & pw::style::kTabStop ? createstyle::kTabStop : 0);
+  p.parent = pw::parentWindow(old);
+  p.childId = pw::childId(old);
+  p.left = r.left;
+  p.top = r.top;
+  p.width = r.width();
+  p.height = r.height();
+  p.formId = form.id;
+  p.itemId = item.id;
+  WindowHandle fresh = create(p);
+  if (!fresh || !pw::isWindow(fresh)) {
+    host_.processPendingMessages();
+    host_.lowerErrorDepth();
+    return;
+  }
+  // A container's children move to the new window.
+  for (WindowHandle child : pw::childWindows(old))
+    if (itemWindows.count(child)) pw::setParent(child, fresh);
+  if (auto l = controlRecordLayout(item.blob)) storeU32(item.blob.data() + l->objectSlot, static_cast<std::uint32_t>(fresh));
+  itemWindows.erase(old);
+  previousProcedures.erase(old);
+  itemWindows[fresh] = {form.id, item.id};
+  previousProcedures[fresh] = pw::replaceProcedure(
+      fresh, [this](WindowHandle w, std::uint32_t id, pw::MessageParam a, pw::MessageParam b) {
+        return controlProcedure(w, id, a, b);
+      });
+  pw::placeBelow(fresh, old);
+  pw::sendMessage(fresh, kFormLoadedMessage);
+  pw::sendMessage(fresh, kFormShownMessage);
+  bool wasVisible = pw::isVisible(old) || (pw::windowStyle(old) & pw::style::kVisible);
+  if (wasVisible) pw::showWindow(fresh, pw::ShowCommand::ShowNA);
+  WindowHandle focus = pw::focusWindow();
+  bool hadFocus = focus == old || pw::isDescendant(old, focus);
+  ++rebuilding;
+  pw::destroyWindow(old);
+  --rebuilding;
+  if (hadFocus) pw::setFocus(fresh);
+  else if (focus && pw::isWindow(focus) && pw::focusWindow() != focus) pw::setFocus(focus);
+  host_.processPendingMessages();
+  host_.lowerErrorDepth();
+}
+
+}  // namespace qelto::forms
