@@ -21,7 +21,8 @@ std::uint64_t word(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 
 const ComponentTypeInfo* typeOrFatal(EngineHost& host, const Item& item, std::int32_t index) {
   const ComponentTypeInfo* type = findComponentType(Engine::Impl::typeOf(item));
-  if (!type || index < 0 || static_cast<std::uint32_t>(index) >= type->propertyCount)
+  // Every visual item has the common properties, also a type that lists none.
+  if (!type || index < 0 || (index >= kCommonPropertyCount && static_cast<std::uint32_t>(index) >= type->propertyCount))
     host.fatal("欲访问的窗口组件属性不存在"_gbk);
   return type;
 }

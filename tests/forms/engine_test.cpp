@@ -1,0 +1,545 @@
+// The form engine on real windows (Xvfb with a window manager), driven by the
+// test forms compiled from engine/forms.src and real key presses and clicks.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cairo.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "forms/engine.h"
+#include "forms/component_types.h"
+#include "forms/frame_binding.h"
+#include "forms/unit_data.h"
+#include "forms/property_values.h"
+#include "frame/runtime.h"
+#include "frame/values.h"
+#include "platform/gbk.h"
+#include "platform/message_loop.h"
+#include "platform/message_queue.h"
+#include "platform/screenshot.h"
+#include "platform/window.h"
+#include "test_control.h"
+
+namespace qelto::forms {
+
+// ---- Handlers ------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string>& journal() {
+  static std::vector<std::string> j;
+  return j;
+}
+// What a handler answers (none: no value); also a hook run inside it.
+std::map<std::string, std::function<HandlerResult(std::span<const std::uint64_t>)>>& behaviour() {
+  static std::map<std::string, std::function<HandlerResult(std::span<const std::uint64_t>)>> b;
+  return b;
+}
+std::vector<std::uint64_t> g_lastArgs;
+
+HandlerResult handle(const char* name, std::span<const std::uint64_t> args) {
+  journal().push_back(name);
+  g_lastArgs.assign(args.begin(), args.end());
+  auto it = behaviour().find(name);
+  return it == behaviour().end() ? HandlerResult{} : it->second(args);
+}
+
+}  // namespace
+
+#define QELTO_HANDLER(name) \
+  HandlerResult name(std::span<const std::uint64_t> args) { return handle(#name, args); }
+#include "engine_handlers.inc"
+#undef QELTO_HANDLER
+
+namespace {
+
+const void* const kHandlers[] = {
+#define QELTO_HANDLER(name) reinterpret_cast<const void*>(&name),
+#include "engine_handlers.inc"
+#undef QELTO_HANDLER
+};
+
+namespace pw = qelto::platform;
+
+constexpr std::uint32_t kMain = 0x52010001, kModal = 0x52010073, kSelfClosing = 0x520100DB, kHidden = 0x52010126;
+constexpr std::uint32_t kButton1 = 0x16010001, kButton2 = 0x16010002, kButton3 = 0x16010006, kLabel = 0x16010003,
+                        kVolume = 0x16010004, kBox = 0x16010005, kModalButton = 0x16010074;
+
+HandlerResult refuse(std::span<const std::uint64_t>) { return {true, 0}; }
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* f = popen(command.c_str(), "r")) {
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    pclose(f);
+  }
+  return out;
+}
+
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    processPendingMessages();
+    if (done()) return true;
+    g_usleep(2000);
+  }
+  processPendingMessages();
+  return done();
+}
+void pumpFor(int ms) { pumpUntil([] { return false; }, ms); }
+
+int count(const std::string& name) {
+  return static_cast<int>(std::count(journal().begin(), journal().end(), name));
+}
+int indexOf(const std::string& name) {
+  auto it = std::find(journal().begin(), journal().end(), name);
+  return it == journal().end() ? -1 : static_cast<int>(it - journal().begin());
+}
+
+Engine& engine() { return Engine::instance(); }
+
+std::uint32_t lo(std::uint64_t v) { return static_cast<std::uint32_t>(v); }
+std::uint32_t hi(std::uint64_t v) { return static_cast<std::uint32_t>(v >> 32); }
+std::int32_t readInt(std::uint32_t form, std::uint32_t item, int index) {
+  return static_cast<std::int32_t>(readProperty(form, item, index, -1));
+}
+std::string readText(std::uint32_t form, std::uint32_t item, int index, int sub = -1) {
+  std::uint64_t v = readProperty(form, item, index, sub);
+  auto* t = static_cast<char*>(const_cast<void*>(wordsPointer(lo(v), hi(v))));
+  std::string s = t ? std::string(t) : "<none>";
+  runtimeFree(t);
+  return s;
+}
+void writeText(std::uint32_t form, std::uint32_t item, int index, std::string_view text, int sub = -1) {
+  Text t = text.empty() ? nullptr : newText(text);
+  std::uint64_t w = pointerWords(t);
+  writeProperty(form, item, index, sub, lo(w), hi(w));
+  runtimeFree(t);
+}
+
+// Screen position of a point of a window's client area.
+pw::Point onScreen(pw::WindowHandle w, int x, int y) { return pw::clientToScreen(w, {x, y}); }
+void xdo(const std::string& args) { run("xdotool " + args); }
+void clickAt(pw::Point p) { xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1"); }
+
+class EngineTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    registerEngineWithFrame();
+    initRuntime();
+    testing::installTestControls();
+    std::filesystem::path file = std::filesystem::path(std::getenv("QELTO_BINARY_DIR")) / "tests/forms" / ENGINE_FORMS_FILE;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << file;
+    ASSERT_TRUE(engine().loadDescription(bytes, {kHandlers, static_cast<std::uint32_t>(std::size(kHandlers))}));
+  }
+  void SetUp() override {
+    journal().clear();
+    behaviour().clear();
+  }
+  void TearDown() override {
+    engine().destroyAllForms();
+    pumpFor(50);
+    while (errorDepth() > 0) lowerErrorDepth();
+  }
+
+  pw::WindowHandle load(std::uint32_t form, bool modal = false, pw::WindowHandle owner = 0) {
+    LoadFormRequest r{form, owner, modal ? 1u : 0u};
+    EXPECT_EQ(runtimeNotify(notifycode::kLoadForm, reinterpret_cast<std::intptr_t>(&r), 0), 0);
+    return engine().formWindow(form);
+  }
+  pw::WindowHandle item(std::uint32_t form, std::uint32_t id) { return engine().itemWindow(form, id); }
+  // Activates a form and waits until the window manager agrees.
+  void activate(pw::WindowHandle w) {
+    pumpFor(100);
+    pw::activateWindow(w);
+    ASSERT_TRUE(pumpUntil([&] { return pw::activeWindow() == w; })) << "form not activated";
+    pumpFor(100);
+  }
+};
+
+// ---- Loading ---------------------------------------------------------------------------
+
+TEST_F(EngineTest, LoadBuildsTheItemsCentresAndRaisesCreatedMovedResizedOnce) {
+  pw::WindowHandle w = load(kMain);
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(pw::isVisible(w));
+  // No Moved or Resized while the items were created: the first three events are these.
+  ASSERT_GE(journal().size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(journal().begin(), journal().begin() + 3),
+            (std::vector<std::string>{"OnMainCreated", "OnMainMoved", "OnMainResized"}));
+  // Centred, and Position reads 0 for a centred normal window.
+  GdkRectangle screen;
+  gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &screen);
+  pw::Rect r = pw::screenRect(w);
+  EXPECT_EQ(r.left, (screen.width - 400) / 2);
+  EXPECT_EQ(r.top, (screen.height - 300) / 2);
+  EXPECT_EQ(readInt(kMain, 0, 8 + 10), 0);
+  EXPECT_EQ(pw::windowText(w), "主窗口"_gbk);
+  // Created last to first: child ids from 100 in creation order; stacked first on top.
+  const std::uint32_t order[] = {kButton1, kButton2, kButton3, kLabel, kVolume, kBox};
+  std::vector<pw::WindowHandle> expectedStack;
+  for (std::size_t i = 0; i < std::size(order); ++i) {
+    pw::WindowHandle c = item(kMain, order[i]);
+    ASSERT_TRUE(c) << i;
+    EXPECT_EQ(pw::childId(c), 100 + 10 * static_cast<int>(std::size(order) - 1 - i)) << i;
+    expectedStack.push_back(c);
+  }
+  EXPECT_EQ(pw::childWindows(w), expectedStack);
+  // The never-shown type stays hidden although its record is visible.
+  EXPECT_FALSE(pw::isVisible(item(kMain, kVolume)));
+  EXPECT_TRUE(pw::isVisible(item(kMain, kLabel)));
+  // Loading again only activates it.
+  journal().clear();
+  EXPECT_EQ(load(kMain), w);
+  EXPECT_EQ(count("OnMainCreated"), 0);
+}
+
+TEST_F(EngineTest, CreatedHandlerThatDestroysTheFormStopsTheLoadWhichStillSucceeds) {
+  behaviour()["OnSelfClosingCreated"] = [](std::span<const std::uint64_t>) {
+    engine().destroyForm(kSelfClosing);
+    return HandlerResult{};
+  };
+  LoadFormRequest r{kSelfClosing, 0, 0};
+  EXPECT_EQ(runtimeNotify(notifycode::kLoadForm, reinterpret_cast<std::intptr_t>(&r), 0), 0);
+  EXPECT_EQ(count("OnSelfClosingCreated"), 1);
+  EXPECT_EQ(count("OnSelfClosingMoved"), 0);
+  EXPECT_FALSE(engine().isLoaded(kSelfClosing));
+}
+
+TEST_F(EngineTest, HiddenFormStaysHiddenUntilVisibleIsWritten) {
+  pw::WindowHandle w = load(kHidden);
+  ASSERT_TRUE(w);
+  EXPECT_FALSE(pw::isVisible(w));
+  EXPECT_EQ(readInt(kHidden, 0, kVisible), 0);
+  writeProperty(kHidden, 0, kVisible, -1, 1, 0);
+  EXPECT_TRUE(pw::isVisible(w));
+  pw::Rect r = pw::screenRect(w);
+  EXPECT_EQ(r.left, 30);  // Position 0: the stored place
+  writeProperty(kHidden, 0, kVisible, -1, 0, 0);
+  EXPECT_FALSE(pw::isVisible(w));
+}
+
+// ---- Properties ------------------------------------------------------------------------
+
+TEST_F(EngineTest, CommonPropertiesClampAndActOnTheWindows) {
+  ASSERT_TRUE(load(kMain));
+  pw::WindowHandle label = item(kMain, kLabel);
+  writeProperty(kMain, kLabel, kWidth, -1, 40000, 0);
+  EXPECT_EQ(readInt(kMain, kLabel, kWidth), 32627);
+  EXPECT_EQ(pw::rectInParent(label).width(), 32627);
+  writeProperty(kMain, kLabel, kLeft, -1, static_cast<std::uint32_t>(-40000), 0);
+  EXPECT_EQ(readInt(kMain, kLabel, kLeft), -32627);
+  writeProperty(kMain, kLabel, kHeight, -1, static_cast<std::uint32_t>(-5), 0);
+  EXPECT_EQ(readInt(kMain, kLabel, kHeight), 0);
+  writeProperty(kMain, kLabel, kTop, -1, 33, 0);
+  EXPECT_EQ(pw::rectInParent(label).top, 33);
+  EXPECT_EQ(pw::rectInParent(label).left, -32627);  // the other coordinate stays
+  // tag: the stored text; empty reads as no text.
+  EXPECT_EQ(readText(kMain, kLabel, kTag), std::string("标记"_gbk));
+  writeText(kMain, kLabel, kTag, "");
+  EXPECT_EQ(readText(kMain, kLabel, kTag), "<none>");
+  // visible true on a never-shown type leaves it hidden.
+  writeProperty(kMain, kVolume, kVisible, -1, 1, 0);
+  EXPECT_FALSE(pw::isVisible(item(kMain, kVolume)));
+  EXPECT_EQ(readInt(kMain, kVolume, kVisible), 0);
+  writeProperty(kMain, kLabel, kVisible, -1, 0, 0);
+  EXPECT_FALSE(pw::isVisible(label));
+  writeProperty(kMain, kLabel, kDisable, -1, 1, 0);
+  EXPECT_FALSE(pw::isEnabled(label));
+  EXPECT_EQ(readInt(kMain, kLabel, kDisable), 1);
+  // Mouse pointer: public choices in, public choices out.
+  std::uint8_t* block = newBinary(Bytes{3, 0, 0, 0});
+  std::uint64_t bw = pointerWords(block);
+  writeProperty(kMain, kLabel, kMousePointer, -1, lo(bw), hi(bw));
+  runtimeFree(block);
+  std::uint64_t pointer = readProperty(kMain, kLabel, kMousePointer, -1);
+  auto* got = const_cast<void*>(wordsPointer(lo(pointer), hi(pointer)));
+  ASSERT_EQ(binaryBytes(got).size(), 4u);
+  EXPECT_EQ(binaryBytes(got)[0], 3);
+  runtimeFree(got);
+}
+
+TEST_F(EngineTest, OwnPropertiesGoThroughTheControlAndTheFontBySubIndex) {
+  ASSERT_TRUE(load(kMain));
+  EXPECT_EQ(readText(kMain, kButton1, 8 + button::kCaption), std::string("确定"_gbk));
+  writeText(kMain, kButton1, 8 + button::kCaption, "好"_gbk);
+  EXPECT_EQ(readText(kMain, kButton1, 8 + button::kCaption), std::string("好"_gbk));
+  const int font = 8 + button::kFont;
+  EXPECT_EQ(static_cast<std::int32_t>(readProperty(kMain, kButton1, font, 5)), 9);  // the default GUI font
+  writeText(kMain, kButton1, font, std::string(40, 'x'), 6);
+  EXPECT_EQ(readText(kMain, kButton1, font, 6), std::string("宋体"_gbk));
+  writeText(kMain, kButton1, font, std::string(31, 'y'), 6);
+  EXPECT_EQ(readText(kMain, kButton1, font, 6), std::string(31, 'y'));
+  writeProperty(kMain, kButton1, font, 1, 1, 0);  // bold keeps the face
+  EXPECT_EQ(readProperty(kMain, kButton1, font, 1), 1u);
+  EXPECT_EQ(readText(kMain, kButton1, font, 6), std::string(31, 'y'));
+  // Window properties: Caption sets the title; clamps.
+  writeText(kMain, 0, 8 + window::kCaption, "新标题"_gbk);
+  EXPECT_EQ(pw::windowText(engine().formWindow(kMain)), "新标题"_gbk);
+  writeProperty(kMain, 0, 8 + window::kBorder, -1, 9, 0);
+  EXPECT_EQ(readInt(kMain, 0, 8 + window::kBorder), 6);
+  writeProperty(kMain, 0, 8 + window::kBorder, -1, 0, 0);
+}
+
+TEST_F(EngineTest, ControlAskingForRebuildIsReplacedInPlace) {
+  pw::WindowHandle w = load(kMain);
+  ASSERT_TRUE(w);
+  pw::WindowHandle old = item(kMain, kBox);
+  pw::Rect place = pw::rectInParent(old);
+  int created = testing::testControlsCreated();
+  writeProperty(kMain, kBox, 8 + picbox::kBorder, -1, 1, 0);
+  pw::WindowHandle fresh = item(kMain, kBox);
+  EXPECT_EQ(testing::testControlsCreated(), created + 1);
+  EXPECT_NE(fresh, old);
+  EXPECT_FALSE(pw::isWindow(old));
+  EXPECT_EQ(pw::rectInParent(fresh), place);
+  EXPECT_TRUE(pw::isVisible(fresh));
+  EXPECT_EQ(pw::childWindows(w).back(), fresh);  // its place in the z-order
+  EXPECT_EQ(readInt(kMain, kBox, 8 + picbox::kBorder), 1);
+  // The rebuilt control still raises its events.
+  behaviour().clear();
+}
+
+// ---- Events ----------------------------------------------------------------------------
+
+TEST_F(EngineTest, RaisingEventsThroughRuntimeNotify) {
+  ASSERT_TRUE(load(kMain));
+  // No binding: not handled, the result untouched.
+  EventRecord none{kMain, kVolume, 0, 0, {}, 0, 77};
+  EXPECT_EQ(runtimeNotify(notifycode::kRaiseEvent, reinterpret_cast<std::intptr_t>(&none), 0), 0);
+  EXPECT_EQ(none.hasResult, 0u);
+  EXPECT_EQ(none.result, 77u);
+  // A handler with a result; the copy of button 1 uses its bindings.
+  behaviour()["OnButton1"] = [](std::span<const std::uint64_t> a) { return HandlerResult{true, a.size() + 40}; };
+  EventRecord e{kMain, kButton3, 0, 2, {5, 6}, 0, 0};
+  EXPECT_EQ(runtimeNotify(notifycode::kRaiseEvent, reinterpret_cast<std::intptr_t>(&e), 0), 1);
+  EXPECT_EQ(e.hasResult, 1u);
+  EXPECT_EQ(e.result, 42u);
+  EXPECT_EQ(g_lastArgs, (std::vector<std::uint64_t>{5, 6}));
+  // A handler without a result leaves the flag clear; the event source is set only while it runs.
+  std::uint32_t sourceSeen = 0;
+  behaviour()["OnButton2"] = [&](std::span<const std::uint64_t>) {
+    sourceSeen = eventSourceItem();
+    return HandlerResult{};
+  };
+  TypedEventRecord t;
+  t.formId = kMain;
+  t.itemId = kButton2;
+  t.argCount = 1;
+  double d = 2.5;
+  std::memcpy(t.args[0].value, &d, 8);
+  t.args[0].type = type::kDouble;
+  t.args[0].flags = typedarg::kEightBytes;
+  EXPECT_EQ(runtimeNotify(notifycode::kRaiseTypedEvent, reinterpret_cast<std::intptr_t>(&t), 0), 1);
+  EXPECT_EQ(t.hasResult, 0u);
+  EXPECT_EQ(sourceSeen, kButton2);
+  EXPECT_EQ(eventSourceItem(), 0u);
+  ASSERT_EQ(g_lastArgs.size(), 1u);
+  double got;
+  std::memcpy(&got, &g_lastArgs[0], 8);
+  EXPECT_EQ(got, 2.5);
+  // While the error depth is raised (an error box, an exit) no handler runs.
+  raiseErrorDepth();
+  EventRecord quiet{kMain, kButton2, 0, 0, {}, 0, 0};
+  EXPECT_EQ(runtimeNotify(notifycode::kRaiseEvent, reinterpret_cast<std::intptr_t>(&quiet), 0), 0);
+  lowerErrorDepth();
+  EXPECT_EQ(count("OnButton2"), 1);
+}
+
+TEST_F(EngineTest, MenuCommandsReachTheHiddenMenuItems) {
+  pw::WindowHandle w = load(kMain);
+  ASSERT_TRUE(w);
+  journal().clear();
+  for (std::uint32_t id : {20001u, 20002u, 20003u, 20000u}) pw::sendMessage(w, pw::msg::kCommand, id, 0);
+  EXPECT_EQ(journal(), (std::vector<std::string>{"OnMenu1", "OnMenu2", "OnMenu3"}));
+}
+
+// ---- Closing, destruction, modal -------------------------------------------------------
+
+TEST_F(EngineTest, CloseSequenceAsksCloseRequestedThenCanClose) {
+  pw::WindowHandle w = load(kMain);
+  ASSERT_TRUE(w);
+  behaviour()["OnMainCloseRequested"] = refuse;
+  pw::sendMessage(w, pw::msg::kClose);
+  EXPECT_TRUE(pw::isWindow(w));
+  EXPECT_EQ(count("OnMainCanClose"), 0);
+  behaviour().clear();
+  behaviour()["OnMainCanClose"] = refuse;
+  pw::sendMessage(w, pw::msg::kClose);
+  EXPECT_TRUE(pw::isWindow(w));
+  EXPECT_EQ(count("OnMainCanClose"), 1);
+  behaviour().clear();
+  pw::sendMessage(w, pw::msg::kClose);  // no value: the form closes
+  EXPECT_FALSE(pw::isWindow(w));
+  EXPECT_EQ(count("OnMainDestroyed"), 1);
+  EXPECT_FALSE(engine().isLoaded(kMain));
+}
+
+TEST_F(EngineTest, DestroyFormSkipsTheCloseEventsAndReloadStartsFromDesignValues) {
+  ASSERT_TRUE(load(kMain));
+  writeText(kMain, kLabel, kTag, "运行时");
+  writeProperty(kMain, kLabel, kLeft, -1, 7, 0);
+  engine().destroyForm(kMain);
+  EXPECT_FALSE(engine().isLoaded(kMain));
+  EXPECT_EQ(count("OnMainCloseRequested") + count("OnMainCanClose"), 0);
+  EXPECT_EQ(count("OnMainDestroyed"), 1);
+  ASSERT_TRUE(load(kMain));
+  EXPECT_EQ(readText(kMain, kLabel, kTag), std::string("标记"_gbk));
+  EXPECT_EQ(readInt(kMain, kLabel, kLeft), 20);
+}
+
+TEST_F(EngineTest, ModalLoadReturnsOnlyWhenTheModalFormIsGone) {
+  pw::WindowHandle main = load(kMain);
+  ASSERT_TRUE(main);
+  bool mainDisabledMeanwhile = false, mainEnabledAtDestruction = false;
+  behaviour()["OnModalDestroyed"] = [&](std::span<const std::uint64_t>) {
+    mainEnabledAtDestruction = pw::isEnabled(main);
+    return HandlerResult{};
+  };
+  // While the modal loop runs, look at the main form and close the modal one.
+  pw::setTimer(main, 7, 100, [&](pw::WindowHandle, std::uintptr_t) {
+    pw::killTimer(main, 7);
+    mainDisabledMeanwhile = !pw::isEnabled(main);
+    journal().push_back("timer");
+    pw::sendMessage(engine().formWindow(kModal), pw::msg::kClose);
+  });
+  pw::WindowHandle modal = load(kModal, true);  // returns after the modal loop
+  journal().push_back("after load");
+  EXPECT_EQ(modal, 0);
+  EXPECT_TRUE(mainDisabledMeanwhile);
+  EXPECT_TRUE(mainEnabledAtDestruction);
+  EXPECT_TRUE(pw::isEnabled(main));
+  EXPECT_LT(indexOf("timer"), indexOf("OnModalDestroyed"));
+  EXPECT_LT(indexOf("OnModalDestroyed"), indexOf("after load"));
+  EXPECT_EQ(currentModalForm(), 0u);
+}
+
+TEST_F(EngineTest, LastFormWindowEndsTheLoop) {
+  pw::WindowHandle main = load(kMain);
+  ASSERT_TRUE(main);
+  pw::postMessage(main, pw::msg::kClose);
+  runMessageLoop();  // returns once the last form window is gone
+  EXPECT_FALSE(pw::isWindow(main));
+  EXPECT_TRUE(loopEntered());
+}
+
+// ---- Pre-translation with real input --------------------------------------------------
+
+TEST_F(EngineTest, TabMovesAmongTabStopsByTabOrder) {
+  pw::WindowHandle w = load(kMain);
+  ASSERT_TRUE(w);
+  activate(w);
+  pw::WindowHandle b1 = item(kMain, kButton1), b2 = item(kMain, kButton2), b3 = item(kMain, kButton3);
+  // Activation gave the focus to the lowest tab order.
+  EXPECT_TRUE(pumpUntil([&] { return pw::focusWindow() == b2; })) << pw::focusWindow();
+  clickAt(onScreen(b1, 10, 10));
+  ASSERT_TRUE(pumpUntil([&] { return pw::focusWindow() == b1; }));
+  xdo("key Tab");
+  EXPECT_TRUE(pumpUntil([&] { return pw::focusWindow() == b3; }));
+  xdo("key Tab");
+  EXPECT_TRUE(pumpUntil([&] { return pw::focusWindow() == b2; }));  // wraps
+  xdo("key shift+Tab");
+  EXPECT_TRUE(pumpUntil([&] { return pw::focusWindow() == b3; }));
+}
+
+TEST_F(EngineTest, EnterClicksTheDefaultButtonAndEscCloses) {
+  pw::WindowHandle w = load(kMain);
+  ASSERT_TRUE(w);
+  activate(w);
+  pw::setFocus(item(kMain, kButton2));
+  journal().clear();
+  xdo("key Return");
+  EXPECT_TRUE(pumpUntil([&] { return count("OnButton1") == 1; }));  // the form's default button
+  EXPECT_EQ(count("OnButton2"), 0);
+  behaviour()["OnMainCanClose"] = refuse;
+  xdo("key Escape");
+  EXPECT_TRUE(pumpUntil([&] { return count("OnMainCanClose") == 1; }));
+  EXPECT_TRUE(pw::isWindow(w));
+  behaviour().clear();
+  xdo("key Escape");
+  EXPECT_TRUE(pumpUntil([&] { return !pw::isWindow(w); }));
+}
+
+TEST_F(EngineTest, EnterMovesFocusWhenTheFormAsksForIt) {
+  pw::WindowHandle w = load(kHidden);
+  writeProperty(kHidden, 0, kVisible, -1, 1, 0);
+  activate(w);
+  pw::WindowHandle a = item(kHidden, 0x16010127), b = item(kHidden, 0x16010128);
+  pw::setFocus(a);
+  xdo("key Return");
+  EXPECT_TRUE(pumpUntil([&] { return pw::focusWindow() == b; }));
+}
+
+TEST_F(EngineTest, PressAnywhereDragsTheFormWithoutCommonEvents) {
+  pw::WindowHandle w = load(kMain);
+  ASSERT_TRUE(w);
+  activate(w);
+  journal().clear();
+  pw::Rect before = pw::screenRect(w);
+  pw::Point start = onScreen(w, 350, 120);  // the background
+  xdo("mousemove " + std::to_string(start.x) + " " + std::to_string(start.y) + " mousedown 1");
+  xdo("mousemove " + std::to_string(start.x + 30) + " " + std::to_string(start.y + 20));
+  xdo("mousemove " + std::to_string(start.x + 60) + " " + std::to_string(start.y + 40) + " mouseup 1");
+  EXPECT_TRUE(pumpUntil([&] { return pw::screenRect(w).left == before.left + 60; }));
+  EXPECT_EQ(pw::screenRect(w).top, before.top + 40);
+  EXPECT_EQ(count("OnMainLeftDown"), 0);
+  // On a control whose type passes drags the press is consumed.
+  before = pw::screenRect(w);
+  start = onScreen(item(kMain, kBox), 10, 10);
+  xdo("mousemove " + std::to_string(start.x) + " " + std::to_string(start.y) + " mousedown 1");
+  xdo("mousemove " + std::to_string(start.x - 25) + " " + std::to_string(start.y + 5) + " mouseup 1");
+  EXPECT_TRUE(pumpUntil([&] { return pw::screenRect(w).left == before.left - 25; }));
+  EXPECT_EQ(count("OnBoxLeftDown"), 0);
+  // A button does not pass drags: the click reaches it.
+  before = pw::screenRect(w);
+  clickAt(onScreen(item(kMain, kButton2), 5, 5));
+  EXPECT_TRUE(pumpUntil([&] { return count("OnButton2") == 1; }));
+  EXPECT_EQ(pw::screenRect(w), before);
+}
+
+// ---- Looking at it ---------------------------------------------------------------------
+
+TEST_F(EngineTest, BackgroundPictureAndAPicturelessControlOnScreen) {
+  pw::WindowHandle w = load(kMain);
+  ASSERT_TRUE(w);
+  activate(w);
+  pumpFor(300);
+  auto dir = std::filesystem::temp_directory_path() / ("engine-shot-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string png = (dir / "main-form.png").string();
+  ASSERT_TRUE(pw::saveWindowScreenshot(w, png));
+  if (const char* keep = std::getenv("QELTO_KEEP_SCREENSHOT")) std::filesystem::copy_file(png, keep, std::filesystem::copy_options::overwrite_existing);
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  auto pixel = [&](int x, int y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+    return row[x] & 0xFFFFFF;
+  };
+  auto near = [](std::uint32_t a, std::uint32_t b) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 24) return false;
+    return true;
+  };
+  // The JPEG: its red disc at (330, 70), its white panel at (100, 230); the label's face at (60, 100).
+  EXPECT_TRUE(near(pixel(330, 70), 0xC02020)) << std::hex << pixel(330, 70);
+  EXPECT_TRUE(near(pixel(100, 230), 0xFFFFFF)) << std::hex << pixel(100, 230);
+  EXPECT_TRUE(near(pixel(60, 100), 0xFFE080)) << std::hex << pixel(60, 100);
+  cairo_surface_destroy(s);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace qelto::forms

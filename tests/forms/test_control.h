@@ -1,0 +1,22 @@
+// A minimal control type for engine tests: one interface routine serving any
+// TypeRef. Its window paints a flat face, keeps the type's UnitData as its
+// own properties, takes the focus on a click when its type can, raises its
+// event 0 when a Button is clicked, answers is-default-button from a
+// Button's IsDefault and asks to be rebuilt whenever a PicBox property is set.
+#pragma once
+
+#include <cstdint>
+
+#include "forms/control_interface.h"
+
+namespace qelto::forms::testing {
+
+// Installs the test control as the interface of every control type of the program.
+void installTestControls();
+
+// How many test controls were created so far (a rebuild creates one more).
+int testControlsCreated();
+// The TypeRef of a test control's window (0 when it is not one).
+std::uint32_t testControlType(ControlWindow window);
+
+}  // namespace qelto::forms::testing
