@@ -120,6 +120,8 @@ TEST(OwnProperties, WriteConversionsByTypeCode) {
 
 std::uint64_t textWords(Text t) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(t)); }
 
+constexpr std::string_view kSimSun = "宋体"_gbk;
+
 std::string faceAfterSubIndex6(const std::string& face) {
   Text t = newText(face);
   std::uint64_t w = textWords(t);
@@ -139,7 +141,7 @@ std::string faceOfWholeRecord(const std::string& face, bool none = false) {
 }
 
 TEST(FontProperty, FaceNameRules) {
-  const std::string simsun(std::string("宋体"_gbk));
+  const std::string simsun(kSimSun);
   EXPECT_EQ(faceAfterSubIndex6(std::string(40, 'a')), simsun);
   EXPECT_EQ(faceAfterSubIndex6(std::string(31, 'b')), std::string(31, 'b'));
   EXPECT_EQ(faceAfterSubIndex6(std::string(32, 'b')), simsun);
@@ -194,7 +196,9 @@ TEST(FontProperty, SubIndexWritesChangeOneFieldOfTheCurrentFont) {
     std::int32_t got = c.byte ? r[c.at] : static_cast<std::int32_t>(loadU32(r.data() + c.at));
     EXPECT_EQ(got, c.expected) << "sub " << c.sub << " value " << c.value;
     // Everything else stays.
-    if (c.sub != 1) EXPECT_EQ(loadU32(r.data() + 16), 700u);
+    if (c.sub != 1) {
+      EXPECT_EQ(loadU32(r.data() + 16), 700u);
+    }
     EXPECT_EQ(fontFace(r), std::string("宋体"_gbk));
   }
   // Without a current font the default GUI font is the start.
