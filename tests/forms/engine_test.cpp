@@ -72,7 +72,7 @@ namespace pw = qelto::platform;
 
 constexpr std::uint32_t kMain = 0x52010001, kModal = 0x52010073, kSelfClosing = 0x520100DB, kHidden = 0x52010126;
 constexpr std::uint32_t kButton1 = 0x16010001, kButton2 = 0x16010002, kButton3 = 0x16010006, kLabel = 0x16010003,
-                        kVolume = 0x16010004, kBox = 0x16010005, kModalButton = 0x16010074;
+                        kVolume = 0x16010004, kBox = 0x16010005;
 
 HandlerResult refuse(std::span<const std::uint64_t>) { return {true, 0}; }
 
