@@ -1,10 +1,12 @@
 // Process entry of the client. At this stage it shows what the window layer
 // does: a top-level window of ours with three child windows that paint
-// themselves, come to the top when clicked, and follow the window's size.
-#include <cairo.h>
+// themselves, come to the top when clicked, and follow the window's size,
+// and a native push button hosted in a child window of its own.
+#include <gtk/gtk.h>
 
 #include <cstdio>
 
+#include "platform/foreign_widget_host.h"
 #include "platform/gbk.h"
 #include "platform/gui.h"
 #include "platform/message_loop.h"
@@ -16,6 +18,7 @@ using namespace qelto::platform;
 
 namespace {
 
+constexpr int kButtonId = 200;
 constexpr double kColours[][3] = {{0.85, 0.33, 0.24}, {0.25, 0.55, 0.85}, {0.35, 0.7, 0.35}};
 
 MessageResult panelProcedure(WindowHandle w, std::uint32_t id, MessageParam first, MessageParam second) {
@@ -50,8 +53,11 @@ MessageResult frameProcedure(WindowHandle w, std::uint32_t id, MessageParam firs
     case msg::kSize: {
       // The panels share the client area.
       Size s = unpackSize(second);
-      auto panels = childWindows(w);
-      for (WindowHandle p : panels) {
+      for (WindowHandle p : childWindows(w)) {
+        if (childId(p) == kButtonId) {
+          moveWindow(p, Rect::fromSize(s.width - 130, s.height - 50, 110, 32));
+          continue;
+        }
         int k = childId(p) % 3;
         moveWindow(p, Rect::fromSize(20 + k * s.width / 5, 20 + k * s.height / 6, s.width / 2, s.height / 2));
       }
@@ -89,6 +95,20 @@ int main(int argc, char** argv) {
     panel.childId = 100 + k;
     createWindow(panel);
   }
+  registerClass({"QeltoDemoHost", {}, 0});
+  CreateParams host;
+  host.className = "QeltoDemoHost";
+  host.style = style::kChild | style::kVisible;
+  host.parent = top;
+  host.childId = kButtonId;
+  host.rect = Rect::fromSize(0, 0, 110, 32);
+  GtkWidget* button = gtk_button_new_with_label(gbk::toUtf8("最大化 / 还原"_gbk).c_str());
+  g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+                     auto frameWindow = static_cast<WindowHandle>(GPOINTER_TO_INT(data));
+                     showWindow(frameWindow, isMaximised(frameWindow) ? ShowCommand::Restore : ShowCommand::ShowMaximised);
+                   }),
+                   GINT_TO_POINTER(top));
+  hostForeignWidget(createWindow(host), button);
   Rect c = clientRect(top);
   sendMessage(top, msg::kSize, 0, packSize(c.width(), c.height()));
   showWindow(top, ShowCommand::Normal);

@@ -147,13 +147,18 @@ bool mouseMessage(GdkEvent* ev, WindowHandle h, Message& m) {
   if (m.id == 0) return false;
   m.keyState = ks;
   if (m.id != msg::kMouseWheel) m.first = static_cast<MessageParam>(ks);
+  // The layer's record and the screen may differ while a move is under way:
+  // measure from the toolkit window itself.
   Point c = screenToClient(h, m.screenPoint);
-  // The layer's record and the screen may differ while a move is under way: trust the toolkit window's own origin.
-  if (GdkWindow* gw = windowGdkWindow(h); gw && !isForeignWidget(h)) {
+  WindowObject* w = find(h);
+  GdkWindow* gw = w && !w->foreign ? windowGdkWindow(h) : nullptr;
+  int in = w ? w->inset() : 0;
+  double ex = 0, ey = 0;
+  if (gw && ev->any.window == gw && gdk_event_get_coords(ev, &ex, &ey)) {
+    c = {static_cast<int>(std::floor(ex)) - in, static_cast<int>(std::floor(ey)) - in};
+  } else if (gw) {
     int ox, oy;
     gdk_window_get_origin(gw, &ox, &oy);
-    WindowObject* w = find(h);
-    int in = w ? w->inset() : 0;
     c = {m.screenPoint.x - ox - in, m.screenPoint.y - oy - in};
   }
   m.second = packPoint(c.x, c.y);
