@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pictures/picture.h"
+#include "pictures/rendering.h"
 
 namespace qelto::forms {
 
@@ -90,7 +91,16 @@ BackgroundPicture BackgroundPicture::decode(std::span<const std::uint8_t> fileBy
   if (fileBytes.empty()) return b;
   pictures::PictureData* p = pictures::DecodePicture(fileBytes.data(), fileBytes.size());
   if (!p) return b;
-  if (cairo_surface_t* s = surfaceFrom(*p)) b.surface_.reset(s, cairo_surface_destroy);
+  if (p->kind == pictures::KindIcon || p->kind == pictures::KindCursor) {
+    // Icons and cursors come with their own transparency.
+    platform::DeviceContext dc;
+    pictures::RenderedPicture rendered;
+    if (pictures::RenderPicture(dc, *p, rendered, 0xFFFFFF) && rendered.icon && rendered.icon.argbSurface())
+      b.surface_.reset(cairo_surface_reference(rendered.icon.argbSurface()), cairo_surface_destroy);
+    pictures::ReleaseRenderedPicture(rendered);
+  } else if (cairo_surface_t* s = surfaceFrom(*p)) {
+    b.surface_.reset(s, cairo_surface_destroy);
+  }
   pictures::FreePicture(p);
   return b;
 }

@@ -4,6 +4,8 @@
 
 #include "forms/engine_internal.h"
 #include "forms/property_values.h"
+#include "forms/window_pictures.h"
+#include "platform/window_icons.h"
 #include "frame/values.h"
 #include "platform/gbk.h"
 #include "platform/message_queue.h"
@@ -318,6 +320,13 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
     else pw::placeBelow(cw, above);
     above = cw;
   }
+  // 9. Pointer shapes from the mouse-pointer data.
+  for (std::size_t i = 0; i < form->liveItems.size(); ++i) {
+    const Item& item = form->liveItems.items[i];
+    if (isMenuItemId(item.id)) continue;
+    if (auto rec = Impl::record(item); rec && Impl::objectOf(item))
+      if (pw::Cursor c = cursorFromPointerData(rec->mousePointer)) pw::setWindowCursor(Impl::objectOf(item), c);
+  }
   // 10. The form is loaded.
   for (auto it = controls.rbegin(); it != controls.rend(); ++it)
     pw::sendMessage(Impl::objectOf(form->liveItems.items[*it]), kFormLoadedMessage);
@@ -473,6 +482,7 @@ std::intptr_t Engine::notify(std::int32_t code, std::intptr_t arg, std::intptr_t
   Impl& d = *impl_;
   handled = true;
   switch (code) {
+    case notifycode::kDefaultIcons: return reinterpret_cast<std::intptr_t>(&programIcons());
     case notifycode::kFormTable: return reinterpret_cast<std::intptr_t>(&d.forms);
     case notifycode::kComponentType:
       return reinterpret_cast<std::intptr_t>(findComponentType(static_cast<std::uint32_t>(arg)));

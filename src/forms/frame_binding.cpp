@@ -1,6 +1,7 @@
 #include "forms/frame_binding.h"
 
 #include "forms/engine.h"
+#include "forms/window_pictures.h"
 #include "frame/form_engine.h"
 #include "frame/runtime.h"
 
@@ -42,7 +43,7 @@ class FrameEngine final : public FormEngine {
   }
   bool raiseIdle(std::uint32_t formId, std::uint32_t elapsedMs) override { return e().raiseIdle(formId, elapsedMs); }
   void destroyAllForms() override { e().destroyAllForms(); }
-  void releaseResources() override {}
+  void releaseResources() override { releaseProgramIcons(); }
   std::uint64_t readProperty(std::uint32_t formId, std::uint32_t itemId, std::int32_t index,
                              std::int32_t subIndex) override {
     return e().readProperty(formId, itemId, index, subIndex);

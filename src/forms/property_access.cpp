@@ -5,6 +5,8 @@
 #include "forms/engine.h"
 #include "forms/engine_internal.h"
 #include "forms/property_values.h"
+#include "forms/window_pictures.h"
+#include "platform/window_icons.h"
 #include "frame/values.h"
 #include "platform/gbk.h"
 #include "platform/message_queue.h"
@@ -163,6 +165,7 @@ void Engine::writeProperty(std::uint32_t formId, std::uint32_t itemId, std::int3
       case kMousePointer: {
         rec->mousePointer = pointerDataToInternal(binaryBytes(wordsPointer(low, high)));
         Impl::store(*item, *rec);
+        if (live) pw::setWindowCursor(w, cursorFromPointerData(rec->mousePointer));
         return;
       }
       default: return;

@@ -10,6 +10,7 @@
 #include "forms/engine_internal.h"
 #include "forms/property_values.h"
 #include "forms/screen_area.h"
+#include "forms/window_pictures.h"
 #include "platform/gbk.h"
 #include "platform/message_queue.h"
 
@@ -106,6 +107,8 @@ ControlWindow createWindowOp(const CreateControlParams& p) {
   pw::Rect r = pw::rectInParent(w);
   if (r.width() != p.width || r.height() != p.height)
     pw::moveWindow(w, pw::Rect::fromSize(r.left, r.top, p.width, p.height));
+  applyFormIcon(w, data.settings.bytes(window::kIcon));
+  // Shape 1..29 and BackMusic are kept as stored: this program uses neither.
   return w;
 }
 
@@ -153,6 +156,7 @@ int setWindowPropertyOp(ControlWindow w, int own, const PropertyValue& value, in
       break;
     case window::kBackColour:
     case window::kPictureMode: pw::invalidate(w); break;
+    case window::kIcon: applyFormIcon(w, s.bytes(window::kIcon)); break;
     case window::kPosition: d.applyPosition(w, word); break;
     case window::kAlwaysOnTop:
       pw::setTopmost(w, word != 0);

@@ -510,6 +510,74 @@ TEST_F(EngineTest, PressAnywhereDragsTheFormWithoutCommonEvents) {
   EXPECT_EQ(pw::screenRect(w), before);
 }
 
+// ---- Pictures of every format -----------------------------------------------------------
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBinary(std::uint32_t form, std::uint32_t item, int index, const std::vector<std::uint8_t>& bytes) {
+  std::uint8_t* block = bytes.empty() ? nullptr : newBinary(bytes);
+  std::uint64_t w = pointerWords(block);
+  writeProperty(form, item, index, -1, lo(w), hi(w));
+  runtimeFree(block);
+}
+
+std::uint32_t screenPixel(pw::WindowHandle w, int x, int y, const std::filesystem::path& dir) {
+  std::string png = (dir / "shot.png").string();
+  if (!pw::saveWindowScreenshot(w, png)) return 0xFFFFFFFF;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  std::uint32_t p = 0xFFFFFFFF;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(s);
+    p = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x] &
+        0xFFFFFF;
+  }
+  cairo_surface_destroy(s);
+  return p;
+}
+
+bool near(std::uint32_t a, std::uint32_t b) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 24) return false;
+  return true;
+}
+
+TEST_F(EngineTest, BackPictureAndIconTakeEveryPictureFormat) {
+  pw::WindowHandle w = load(kMain);
+  ASSERT_TRUE(w);
+  activate(w);
+  auto dir = std::filesystem::temp_directory_path() / ("engine-pictures-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  writeProperty(kMain, 0, 8 + window::kBackColour, -1, 0x0000FF00, 0);  // green, 0x00BBGGRR
+  writeProperty(kMain, 0, 8 + window::kPictureMode, -1, 0, 0);
+  for (const char* ext : {"bmp", "gif", "png", "pcx", "ico", "cur", "jpg"}) {
+    SCOPED_TRACE(ext);
+    auto file = dir / (std::string("red.") + ext);
+    // PCX pictures are 8-bit palette or 1-bit ones.
+    run("/usr/bin/convert -size 40x40 xc:'#c02020' " + std::string(ext == std::string("pcx") ? "-type Palette " : "") +
+        file.string());
+    auto bytes = readFile(file);
+    ASSERT_FALSE(bytes.empty());
+    writeBinary(kMain, 0, 8 + window::kBackPicture, bytes);
+    pumpFor(150);
+    EXPECT_TRUE(near(screenPixel(w, 380, 10, dir), 0x00FF00)) << std::hex << screenPixel(w, 380, 10, dir);
+    EXPECT_TRUE(near(screenPixel(w, 30, 5, dir), 0xC02020)) << ext << " " << std::hex << screenPixel(w, 30, 5, dir);
+    // The same bytes as the window's icon: the window manager sees a 40 × 40 icon.
+    writeBinary(kMain, 0, 8 + window::kIcon, bytes);
+    pumpFor(50);
+    std::string xid = run("xdotool search --name '^" + std::string("主窗口") + "$' | head -n1");
+    std::string icon = run("xprop -id " + xid.substr(0, xid.find('\n')) + " _NET_WM_ICON | head -c 80");
+    EXPECT_NE(icon.find("Icon (40 x 40)"), std::string::npos) << icon;
+  }
+  // A picture that does not decode leaves the background colour alone.
+  writeBinary(kMain, 0, 8 + window::kBackPicture, {1, 2, 3, 4, 5, 6, 7, 8});
+  pumpFor(150);
+  EXPECT_TRUE(near(screenPixel(w, 30, 5, dir), 0x00FF00));
+  std::filesystem::remove_all(dir);
+}
+
 // ---- Looking at it ---------------------------------------------------------------------
 
 TEST_F(EngineTest, BackgroundPictureAndAPicturelessControlOnScreen) {
