@@ -510,6 +510,33 @@ TEST_F(EngineTest, PressAnywhereDragsTheFormWithoutCommonEvents) {
   EXPECT_EQ(pw::screenRect(w), before);
 }
 
+TEST_F(EngineTest, CommonMouseEventCarriesClientCoordinatesAndKeyState) {
+  pw::WindowHandle w = load(kMain);
+  ASSERT_TRUE(w);
+  activate(w);
+  writeProperty(kMain, 0, 8 + window::kDragAnywhere, -1, 0, 0);  // no dragging: the press is a common event
+  journal().clear();
+  pw::Point p = onScreen(w, 330, 140);
+  xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " keydown ctrl click 1 keyup ctrl");
+  ASSERT_TRUE(pumpUntil([&] { return count("OnMainLeftDown") == 1; }));
+  // (the arguments of the last handler call: x, y, key state with Ctrl)
+  std::vector<std::uint64_t> expected = {330, 140, 1};
+  EXPECT_EQ(g_lastArgs, expected);
+}
+
+TEST_F(EngineTest, IdleEventsRunWhileTheHandlerAsksForMore) {
+  pw::WindowHandle w = load(kMain);
+  ASSERT_TRUE(w);
+  int rounds = 0;
+  behaviour()["OnMainIdle"] = [&](std::span<const std::uint64_t>) {
+    if (++rounds == 3) pw::postMessage(engine().formWindow(kMain), pw::msg::kClose);
+    return HandlerResult{true, rounds < 3 ? 1u : 0u};
+  };
+  runMessageLoop();  // the third idle round closes the last form, which ends the loop
+  EXPECT_EQ(rounds, 3);
+  EXPECT_FALSE(pw::isWindow(w));
+}
+
 // ---- Pictures of every format -----------------------------------------------------------
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& p) {
