@@ -148,6 +148,10 @@ class EngineTest : public ::testing::Test {
   void SetUp() override {
     journal().clear();
     behaviour().clear();
+    // A quit posted when an earlier test destroyed its last form stays queued; take it.
+    pw::Message m;
+    while (pw::peekMessage(m, true)) {
+    }
   }
   void TearDown() override {
     engine().destroyAllForms();
