@@ -236,6 +236,18 @@ TEST_F(EngineTest, HiddenFormStaysHiddenUntilVisibleIsWritten) {
   EXPECT_FALSE(pw::isVisible(w));
 }
 
+TEST_F(EngineTest, ControlThatCannotBeCreatedFailsTheLoadAndLeavesNothingBehind) {
+  std::vector<pw::WindowHandle> before = pw::topLevelWindows();
+  LoadFormRequest r{0x52010200, 0, 0};
+  EXPECT_EQ(runtimeNotify(notifycode::kLoadForm, reinterpret_cast<std::intptr_t>(&r), 0), -1);
+  EXPECT_FALSE(engine().isLoaded(0x52010200));
+  EXPECT_EQ(pw::topLevelWindows(), before);
+  EXPECT_EQ(errorDepth(), 0);
+  // An unknown form fails too.
+  LoadFormRequest unknown{0x52019999, 0, 0};
+  EXPECT_EQ(runtimeNotify(notifycode::kLoadForm, reinterpret_cast<std::intptr_t>(&unknown), 0), -1);
+}
+
 // ---- Properties ------------------------------------------------------------------------
 
 TEST_F(EngineTest, CommonPropertiesClampAndActOnTheWindows) {
