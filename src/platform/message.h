@@ -77,9 +77,6 @@ inline constexpr std::uint32_t kTimer = 0x001A;
 inline constexpr std::uint32_t kQuit = 0x001B;
 // kCommand: first = command id, second = the window sending it (or 0). Free for controls and menus.
 inline constexpr std::uint32_t kCommand = 0x001C;
-// kHotkey: first = hotkey identifier; what a system-wide hotkey service
-// delivers to the window a hotkey was registered for.
-inline constexpr std::uint32_t kHotkey = 0x001D;
 
 // Input. Mouse messages: first = KeyState bits, second = packed client
 // coordinates of the window the message is for (negative outside it).
