@@ -1,5 +1,6 @@
 #include "pictures/rendering.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -262,6 +263,16 @@ std::optional<Region> BitmapToRegion(const Bitmap& bitmap, Colour key) {
   }
   flush();
   return result;
+}
+
+bool NextGifFrameBitmap(GifFrameReader& reader, GifFrame& frame, Bitmap& bitmap) {
+  bitmap = Bitmap();
+  if (!NextGifFrame(reader, frame)) return false;
+  bitmap = Bitmap::fromPackedDib({frame.block, frame.blockBytes});
+  std::free(frame.block);
+  frame.block = nullptr;
+  frame.blockBytes = 0;
+  return static_cast<bool>(bitmap);
 }
 
 platform::Cursor CursorFromBytes(const std::uint8_t* d, std::size_t size) {

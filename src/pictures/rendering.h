@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "pictures/gif.h"
 #include "pictures/picture.h"
 #include "platform/bitmap.h"
 #include "platform/device_context.h"
@@ -46,6 +47,11 @@ std::optional<platform::Region> PictureBytesToRegion(const std::uint8_t* bytes, 
                                                      platform::Colour key);
 // Every pixel whose colour differs from the key colour, or none without a bitmap.
 std::optional<platform::Region> BitmapToRegion(const platform::Bitmap& bitmap, platform::Colour key);
+
+// Play mode: walks to the next frame and makes a device bitmap of the frame's size from it;
+// the frame's packed bitmap is freed (frame.block is null afterwards). False when no frame
+// resulted or no bitmap could be made.
+bool NextGifFrameBitmap(GifFrameReader& reader, GifFrame& frame, platform::Bitmap& bitmap);
 
 // A cursor from the first image of a cursor file, or none.
 platform::Cursor CursorFromBytes(const std::uint8_t* bytes, std::size_t size);

@@ -205,6 +205,23 @@ TEST(DrawPicture, StretchesOntoTheTarget) {
   FreePicture(picture);
 }
 
+TEST(NextGifFrameBitmap, MakesEachFrameABitmapOfItsSize) {
+  TempDir dir;
+  Bytes gif = Make(dir, "anim.gif", "-size 10x6 xc:red xc:lime ( -size 4x3 xc:blue -repage +2+1 ) GIF:");
+  auto reader = GifFrameReader::Open(gif.data(), gif.size(), GifMode::Play);
+  ASSERT_TRUE(reader);
+  const Colour colours[] = {rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255)};
+  for (int i = 0; i < 4; ++i) {
+    GifFrame frame;
+    Bitmap bitmap;
+    ASSERT_TRUE(NextGifFrameBitmap(*reader, frame, bitmap));
+    EXPECT_EQ(frame.block, nullptr);
+    EXPECT_EQ(bitmap.width(), i % 3 == 2 ? 4 : 10);
+    EXPECT_EQ(bitmap.height(), i % 3 == 2 ? 3 : 6);
+    EXPECT_EQ(bitmap.pixel(1, 1), colours[i % 3]);
+  }
+}
+
 // Every pixel is inside the region exactly when its colour differs from the key.
 void ExpectRegionCutsTheKey(const Bitmap& bitmap, const platform::Region& region, Colour key) {
   int wrong = 0;
