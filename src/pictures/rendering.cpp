@@ -53,31 +53,47 @@ class Blender {
 };
 
 Bitmap RenderPng(const PictureData& p, Colour background) {
-  const std::size_t count = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
-  if (p.pixels == nullptr || static_cast<std::size_t>(p.pixelBytes) < count * 4) return {};
-  std::vector<std::uint8_t> pixels(p.pixels, p.pixels + count * 4);
+  const std::size_t w = static_cast<std::size_t>(p.width), h = static_cast<std::size_t>(p.height);
+  if (p.pixels == nullptr || static_cast<std::size_t>(p.pixelBytes) < w * h * 4) return {};
+  Bitmap bitmap = Bitmap::create(p.width, p.height);
+  if (!bitmap) return {};
   const Blender blend(background);
-  if (count < kBlendTableThreshold) {
-    for (std::size_t i = 0; i < pixels.size(); i += 4) {
-      const int alpha = pixels[i + 3];
-      if (alpha == 255) continue;
-      for (int c = 0; c < 3; ++c) pixels[i + c] = blend(c, alpha, pixels[i + c]);
-    }
-  } else {
-    // Large pictures: every result looked up, per channel, by alpha and value.
-    std::vector<std::uint8_t> table(3 * 256 * 256);
+  // Large pictures look every result up, per channel, by alpha and value.
+  std::vector<std::uint8_t> table;
+  if (w * h >= kBlendTableThreshold) {
+    table.resize(3 * 256 * 256);
     for (int c = 0; c < 3; ++c)
       for (int a = 0; a < 256; ++a)
-        for (int v = 0; v < 256; ++v) table[(c * 256 + a) * 256 + v] = a == 255 ? static_cast<std::uint8_t>(v) : blend(c, a, v);
-    const std::uint8_t* t = table.data();
-    for (std::size_t i = 0; i < pixels.size(); i += 4) {
-      const std::size_t row = static_cast<std::size_t>(pixels[i + 3]) * 256;
-      pixels[i] = t[row + pixels[i]];
-      pixels[i + 1] = t[65536 + row + pixels[i + 1]];
-      pixels[i + 2] = t[131072 + row + pixels[i + 2]];
+        for (int v = 0; v < 256; ++v)
+          table[static_cast<std::size_t>((c * 256 + a) * 256 + v)] =
+              a == 255 ? static_cast<std::uint8_t>(v) : blend(c, a, v);
+  }
+  const std::uint8_t* t = table.data();
+  std::uint32_t* words = bitmap.beginAccess();
+  const auto stride = static_cast<std::size_t>(bitmap.strideWords());
+  for (std::size_t y = 0; y < h; ++y) {
+    const std::uint8_t* in = p.pixels + y * w * 4;
+    std::uint32_t* out = words + y * stride;
+    for (std::size_t x = 0; x < w; ++x, in += 4) {
+      const int alpha = in[3];
+      std::uint32_t b = in[0], g = in[1], r = in[2];
+      if (alpha != 255) {
+        if (t != nullptr) {
+          const std::size_t row = static_cast<std::size_t>(alpha) * 256;
+          b = t[row + b];
+          g = t[65536 + row + g];
+          r = t[131072 + row + r];
+        } else {
+          b = blend(0, alpha, static_cast<int>(b));
+          g = blend(1, alpha, static_cast<int>(g));
+          r = blend(2, alpha, static_cast<int>(r));
+        }
+      }
+      out[x] = 0xFF000000u | r << 16 | g << 8 | b;
     }
   }
-  return Bitmap::fromDib(DibFormat{p.width, -p.height, 32, {}}, pixels);
+  bitmap.endAccess();
+  return bitmap;
 }
 
 Bitmap RenderPacked24(const PictureData& p) {
