@@ -1,6 +1,7 @@
 #include "commands/message_box_command.h"
 
 #include "commands/conversion_commands.h"
+#include "forms/engine.h"
 #include "platform/gbk.h"
 #include "platform/message_box.h"
 
@@ -43,6 +44,7 @@ void MessageBoxCommand(TypedValue* result, int argCount, TypedValue* args) {
   if (argCount >= 4) {
     TypedValue o = arg(3);
     if (o.type == type::kInt) owner = static_cast<platform::WindowHandle>(o.low);
+    if (o.type == type::kItemRef) owner = forms::Engine::instance().itemWindow(o.low, o.high);
   }
   int answer = platform::showMessageBox(content, caption, messageBoxStyle(toInt32(arg(1))), owner);
   *result = makeInt(messageBoxAnswer(answer));

@@ -207,5 +207,19 @@ TEST(MessageBox, CaptionCrLfAndOwner) {
   EXPECT_EQ(watch.shown.text, "是否刷新本页面\n确认刷新");
   EXPECT_FALSE(watch.shown.ownWindowEnabled) << "the owner is disabled while its box is up";
   EXPECT_TRUE(platform::isEnabled(owner));
+
+  // A reference to an item of a form that is not loaded names no owner.
+  Watch unowned;
+  unowned.keys = "Escape";
+  unowned.window = owner;
+  active = &unowned;
+  g_timeout_add(50, answerWhenFocused, nullptr);
+  Call byReference;
+  byReference.args = {makeInt(1), makeInt(4096), TypedValue{}, makeItemRef(0x52010009, 0x1601007A)};
+  commands::MessageBoxCommand(&result, 4, byReference.args.data());
+  active = nullptr;
+  EXPECT_EQ(static_cast<int>(result.low), 0);
+  EXPECT_EQ(unowned.shown.title, "信息：") << "an omitted caption";
+  EXPECT_TRUE(unowned.shown.ownWindowEnabled);
   platform::destroyWindow(owner);
 }
