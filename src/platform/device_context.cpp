@@ -88,8 +88,17 @@ std::uint32_t monoWord(std::uint32_t word) { return nearestMonochrome(colourFrom
 
 // One combining loop per common operation; the generic table walk for the rest.
 template <class F>
-void combineInto(std::uint32_t* d, const std::uint32_t* s, const std::uint32_t* p, int n, F f) {
-  for (int i = 0; i < n; ++i) d[i] = 0xFF000000u | (f(p ? p[i] : 0u, s ? s[i] : 0u, d[i] & kWhite) & kWhite);
+void combineInto(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, const std::uint32_t* __restrict p,
+                 int n, F f) {
+  // One loop per combination of inputs, so that each vectorises.
+  if (s && p)
+    for (int i = 0; i < n; ++i) d[i] = 0xFF000000u | (f(p[i], s[i], d[i]) & kWhite);
+  else if (s)
+    for (int i = 0; i < n; ++i) d[i] = 0xFF000000u | (f(0u, s[i], d[i]) & kWhite);
+  else if (p)
+    for (int i = 0; i < n; ++i) d[i] = 0xFF000000u | (f(p[i], 0u, d[i]) & kWhite);
+  else
+    for (int i = 0; i < n; ++i) d[i] = 0xFF000000u | (f(0u, 0u, d[i]) & kWhite);
 }
 
 void combineRow(std::uint8_t table, std::uint32_t* d, const std::uint32_t* s, const std::uint32_t* p, int n) {
@@ -344,11 +353,46 @@ bool transfer(DeviceContext& dst, int x, int y, int w, int h, const SourceInfo* 
     return true;
   }
 
+  // Unstretched from another bitmap: combine row by row straight from the source.
+  if (usesSource && sw == w && sh == h && src->bitmap->surface() != target.surface()) {
+    const Bitmap& sb = *src->bitmap;
+    Converter conv{sb.isMonochrome(), target.isMonochrome(), wordOf(src->background), wordOf(dst.textColour()),
+                   wordOf(dst.backgroundColour())};
+    bool convert = sb.isMonochrome() != target.isMonochrome();
+    Rect reach = Rect{0, 0, sb.width(), sb.height()}.offset(x - sx, y - sy);
+    PatternSource pattern(dst);
+    std::vector<std::uint32_t> patRow(usesPattern ? static_cast<std::size_t>(w) : 0);
+    std::vector<std::uint32_t> srcRow(convert ? static_cast<std::size_t>(w) : 0);
+    const std::uint32_t* in = sb.beginAccess();
+    std::uint32_t* out = target.beginAccess();
+    int is = sb.strideWords(), os = target.strideWords();
+    for (const Rect& part : parts) {
+      Rect r = part.intersect(reach);
+      if (r.isEmpty()) continue;
+      int n = r.width();
+      for (int yy = r.top; yy < r.bottom; ++yy) {
+        const std::uint32_t* s = in + static_cast<std::ptrdiff_t>(yy - y + sy) * is + (r.left - x + sx);
+        if (convert) {
+          for (int i = 0; i < n; ++i) srcRow[static_cast<std::size_t>(i)] = conv(s[i]);
+          s = srcRow.data();
+        }
+        const std::uint32_t* p = nullptr;
+        if (usesPattern) {
+          pattern.row(r.left, yy, n, patRow.data());
+          p = patRow.data();
+        }
+        combineRow(table, out + static_cast<std::ptrdiff_t>(yy) * os + r.left, s, p, n);
+      }
+    }
+    target.endAccess();
+    dst.noteDamage(area);
+    return true;
+  }
+
   SourcePlane plane;
   if (usesSource) plane = buildSource(dst, *src, w, h, sx, sy, sw, sh);
   PatternSource pattern(dst);
   std::vector<std::uint32_t> patRow(usesPattern ? static_cast<std::size_t>(w) : 0);
-  std::vector<std::uint32_t> srcRow(static_cast<std::size_t>(w));
 
   std::uint32_t* out = target.beginAccess();
   int os = target.strideWords();

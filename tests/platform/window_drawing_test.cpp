@@ -213,7 +213,7 @@ TEST_F(WindowDrawing, ShapedTopLevelWindowCutsPixelsAndClicks) {
   ASSERT_TRUE(showsAt(250, 250, kBlue));
   // An L: the left half and the bottom strip.
   Rect parts[] = {{0, 0, 100, 200}, {100, 150, 200, 200}};
-  Region shape = Region::fromRects(parts);
+  platform::Region shape = platform::Region::fromRects(parts);
   ASSERT_TRUE(setWindowRegion(shaped, &shape));
   EXPECT_TRUE(showsAt(250, 150, kGreen)) << "outside the shape: the window beneath";
   EXPECT_EQ(screenPixel(150, 150), kBlue);
@@ -241,7 +241,7 @@ TEST_F(WindowDrawing, ShapedChildWindowCutsPixelsAndClicks) {
   ASSERT_TRUE(showsAt(100 + 50 + 100, 100 + 50 + 20, kBlue));
   // The left half of the child and a square hole-free block at its bottom right.
   Rect parts[] = {{0, 0, 75, 150}, {100, 100, 150, 150}};
-  Region shape = Region::fromRects(parts);
+  platform::Region shape = platform::Region::fromRects(parts);
   ASSERT_TRUE(setWindowRegion(child, &shape));
   const int ox = 100 + 50, oy = 100 + 50;  // the child's top-left on the screen
   EXPECT_TRUE(showsAt(ox + 100, oy + 20, kGreen)) << "outside the child's shape: the parent";
@@ -266,7 +266,7 @@ TEST_F(WindowDrawing, GbkTextInEachAlignment) {
   FontRecord record;
   record.height = -16;
   record.faceName = std::string("宋体"_gbk);
-  Font font = Font::fromRecord(record);
+  platform::Font font = platform::Font::fromRecord(record);
   const unsigned horizontal[] = {kTextLeft, kTextCentre, kTextRight};
   const unsigned vertical[] = {kTextTop, kTextVCentre, kTextBottom};
   std::vector<Rect> boxes;
@@ -315,9 +315,9 @@ TEST_F(WindowDrawing, WindowIconsReachTheWindowManagerHints) {
   EXPECT_TRUE(windowIcon(w, true) == big);
 }
 
-Cursor squareCursor(int size, Point hot) {
+platform::Cursor squareCursor(int size, Point hot) {
   std::vector<std::uint32_t> px(static_cast<std::size_t>(size * size), 0xFFFF0000u);
-  return Cursor::fromIcon(Icon::fromPixels(size, size, px, {}, hot));
+  return platform::Cursor::fromIcon(Icon::fromPixels(size, size, px, {}, hot));
 }
 
 TEST_F(WindowDrawing, WindowCursorChangesUnderThePointerAtOnce) {
@@ -338,7 +338,7 @@ TEST_F(WindowDrawing, WindowCursorChangesUnderThePointerAtOnce) {
 }
 
 TEST_F(WindowDrawing, ClassCursorForExistingAndNewWindowsWindowCursorWins) {
-  Cursor classShape = squareCursor(10, {1, 1});
+  platform::Cursor classShape = squareCursor(10, {1, 1});
   WindowHandle parent = makePainted(0, {100, 100, 400, 400}, solid(kGreen));
   ASSERT_TRUE(showsAt(150, 150, kGreen));
   setClassCursor("PaintWindow", classShape);
@@ -351,8 +351,8 @@ TEST_F(WindowDrawing, ClassCursorForExistingAndNewWindowsWindowCursorWins) {
   EXPECT_EQ(currentPointer().width, 14);
   run("xdotool mousemove 150 150");
   EXPECT_TRUE(pumpUntil([] { return currentPointer().width == 10; })) << "the parent shows the class cursor";
-  setWindowCursor(child, Cursor());
-  setClassCursor("PaintWindow", Cursor());
+  setWindowCursor(child, platform::Cursor());
+  setClassCursor("PaintWindow", platform::Cursor());
 }
 
 // The test server is one 1600 × 1200 screen at 24 bits, without panels.
