@@ -38,7 +38,7 @@ I builtinShowWindow(I window, I command, I, I, I, I, I, I) {
 }
 
 struct BuiltinExport {
-  const char* library;
+  const char* dllFile;
   const char* function;
   void* address;
 };
@@ -73,7 +73,7 @@ void* findBuiltin(const std::string& library, const std::string& function) {
   long ordinal = ordinalOf(function);
   for (std::size_t i = 0; i < std::size(kBuiltins); ++i) {
     const BuiltinExport& b = kBuiltins[i];
-    if (!library.empty() && libraryStem(library) != b.library) continue;
+    if (!library.empty() && libraryStem(library) != b.dllFile) continue;
     if (ordinal >= 0 ? ordinal == static_cast<long>(i + 1) : function == b.function) return b.address;
   }
   return nullptr;
@@ -128,24 +128,24 @@ void* resolveDllCommand(std::uint32_t index) {
   if (index >= a.dllCommands.size()) unresolvable("", "#" + std::to_string(index));
   detail::DllCommand& c = a.dllCommands[index];
   if (c.address) return c.address;
-  if (void* b = findBuiltin(c.library, c.function)) return c.address = b;
-  if (ordinalOf(c.function) >= 0) unresolvable(c.library, c.function);
-  if (c.library.empty()) {
+  if (void* b = findBuiltin(c.dllFile, c.function)) return c.address = b;
+  if (ordinalOf(c.function) >= 0) unresolvable(c.dllFile, c.function);
+  if (c.dllFile.empty()) {
     // The process's own global symbols stand in for the system libraries.
     void* h = dlopen(nullptr, RTLD_NOW);
     void* f = h ? dlsym(h, c.function.c_str()) : nullptr;
     if (!f) {
       if (h) dlclose(h);
-      unresolvable(c.library, c.function);
+      unresolvable(c.dllFile, c.function);
     }
     c.handle = h;
     return c.address = f;
   }
-  void* h = loadLibrary(a, c.library);
+  void* h = loadLibrary(a, c.dllFile);
   void* f = h ? dlsym(h, c.function.c_str()) : nullptr;
   if (!f) {
     if (h) dlclose(h);
-    unresolvable(c.library, c.function);
+    unresolvable(c.dllFile, c.function);
   }
   c.handle = h;
   return c.address = f;

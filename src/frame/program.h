@@ -114,7 +114,7 @@ struct ProgramHeader {
   std::uint32_t constantBlockLength = 0;
   const std::uint8_t* formDescription = nullptr;
   std::uint32_t formDescriptionLength = 0;
-  std::uint32_t libraryCount = 0;
+  std::uint32_t componentLibraryCount = 0;
   const LibraryInfo* const* libraries = nullptr;
   std::uint32_t dllCommandCount = 0;
   const char* const* dllLibraryNames = nullptr;

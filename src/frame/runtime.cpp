@@ -46,12 +46,12 @@ void runExitSequence() {
   a.exitCleanups.clear();
   for (ExitCleanupRoutine r : cleanups) r();
   if (a.header) {
-    for (std::uint32_t i = 1; i <= a.header->libraryCount; ++i) {
+    for (std::uint32_t i = 1; i <= a.header->componentLibraryCount; ++i) {
       const LibraryInfo* lib = a.header->libraries[i - 1];
       if (lib && lib->notify) lib->notify(6, libraryValue(i), 0);
     }
   }
-  a.libraryValues.clear();
+  a.perLibraryValues.clear();
   releaseDllLibraries();
   a.programFileName.clear();
   a.constantStart = nullptr;
@@ -289,12 +289,12 @@ void initRuntime() {
   // 7. DLL-command tables.
   a.dllCommands.assign(h->dllCommandCount, {});
   for (std::uint32_t i = 0; i < h->dllCommandCount; ++i) {
-    a.dllCommands[i].library = h->dllLibraryNames[i] ? h->dllLibraryNames[i] : "";
+    a.dllCommands[i].dllFile = h->dllLibraryNames[i] ? h->dllLibraryNames[i] : "";
     a.dllCommands[i].function = h->dllFunctionNames[i] ? h->dllFunctionNames[i] : "";
   }
   // 8. Libraries learn the runtime's notification entry.
-  a.libraryValues.assign(h->libraryCount + 1, 0);
-  for (std::uint32_t i = 0; i < h->libraryCount; ++i) {
+  a.perLibraryValues.assign(h->componentLibraryCount + 1, 0);
+  for (std::uint32_t i = 0; i < h->componentLibraryCount; ++i) {
     const LibraryInfo* lib = h->libraries[i];
     if (lib && lib->notify) lib->notify(1, reinterpret_cast<std::intptr_t>(&runtimeNotify), 0);
   }
@@ -450,11 +450,11 @@ const ProgramHeader* programHeader() { return app().header; }
 std::span<const std::uint8_t> constantBlock() { return {app().constantStart, app().constantLength}; }
 
 std::intptr_t libraryValue(std::uint32_t library) {
-  auto& v = app().libraryValues;
+  auto& v = app().perLibraryValues;
   return library < v.size() ? v[library] : 0;
 }
 void setLibraryValue(std::uint32_t library, std::intptr_t value) {
-  auto& v = app().libraryValues;
+  auto& v = app().perLibraryValues;
   if (library < v.size()) v[library] = value;
 }
 

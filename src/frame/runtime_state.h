@@ -12,7 +12,7 @@
 namespace qelto::detail {
 
 struct DllCommand {
-  std::string library;   // GBK, as declared
+  std::string dllFile;   // GBK, as declared
   std::string function;  // name, or "#n" for an ordinal
   void* handle = nullptr;
   void* address = nullptr;
@@ -33,7 +33,7 @@ struct RuntimeApp {
   const ProgramHeader* header = nullptr;
   const std::uint8_t* constantStart = nullptr;
   std::size_t constantLength = 0;
-  std::vector<std::intptr_t> libraryValues;  // index = library index (from 1)
+  std::vector<std::intptr_t> perLibraryValues;  // index = library index (from 1)
   std::vector<DllCommand> dllCommands;
   std::string dllDirectory1, dllDirectory2;
   std::vector<ExitCleanupRoutine> exitCleanups;

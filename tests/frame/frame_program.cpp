@@ -174,16 +174,16 @@ int main(int argc, char** argv) {
     else
       description.resize(std::strtoul(g_mode.c_str() + 7, nullptr, 10));
   }
-  static LibraryInfo library;
-  library.notify = libraryNotify;
-  static const LibraryInfo* libraries[] = {&library};
+  static LibraryInfo notifiedLibrary;
+  notifiedLibrary.notify = libraryNotify;
+  static const LibraryInfo* libraries[] = {&notifiedLibrary};
   static const char* dllLibraries[] = {"user32", "user32", "nosuchlibrary"};
   static const char* dllFunctions[] = {"FindWindowA", "ShowWindow", "NoSuchFunction"};
   static ProgramHeader header;
   header.mode = 3;
   header.formDescription = description.data();
   header.formDescriptionLength = static_cast<std::uint32_t>(description.size());
-  header.libraryCount = 1;
+  header.componentLibraryCount = 1;
   header.libraries = libraries;
   header.dllCommandCount = 3;
   header.dllLibraryNames = dllLibraries;
