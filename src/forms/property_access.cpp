@@ -6,7 +6,7 @@
 #include "forms/engine_internal.h"
 #include "forms/property_values.h"
 #include "forms/window_pictures.h"
-#include "platform/window_icons.h"
+#include "platform/window_icon_cursor.h"
 #include "frame/values.h"
 #include "platform/gbk.h"
 #include "platform/message_queue.h"

@@ -8,7 +8,7 @@
 #include "forms/bytes.h"
 #include "forms/property_values.h"
 #include "pictures/rendering.h"
-#include "platform/window_icons.h"
+#include "platform/window_icon_cursor.h"
 
 namespace qelto::forms {
 
