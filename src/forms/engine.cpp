@@ -12,27 +12,10 @@
 
 namespace qelto::forms {
 
-using detail::FormState;
 using platform::WindowHandle;
 namespace pw = qelto::platform;
 
 // ---- Impl helpers ------------------------------------------------------------------
-
-FormState* Engine::Impl::find(std::uint32_t formId) {
-  for (auto& f : forms)
-    if (f->id == formId) return f.get();
-  return nullptr;
-}
-const FormState* Engine::Impl::find(std::uint32_t formId) const {
-  for (auto& f : forms)
-    if (f->id == formId) return f.get();
-  return nullptr;
-}
-FormState* Engine::Impl::formOfWindow(WindowHandle w) {
-  for (auto& f : forms)
-    if (w && f->window == w) return f.get();
-  return nullptr;
-}
 
 EngineHost& Engine::Impl::h() {
   if (!host) std::abort();  // the engine is used before the runtime set itself up
@@ -83,25 +66,13 @@ void Engine::setHost(EngineHost* host) { impl_->host = host; }
 EngineHost* Engine::host() const { return impl_->host; }
 
 bool Engine::loadDescription(std::span<const std::uint8_t> description, const HandlerTable& handlers) {
-  auto read = readFormDescription(description);
-  if (!read) return false;
-  for (FormRecord& form : read->forms)
-    for (Item& item : form.items.items)
-      if (!resolveHandlerOffsets(item.id, item.blob, handlers.count)) return false;
+  if (!impl_->table.load(description, handlers.count)) return false;
   impl_->handlers = handlers;
-  for (FormRecord& form : read->forms) {
-    FormState* existing = impl_->find(form.id);
-    if (!existing) existing = impl_->forms.emplace_back(std::make_unique<FormState>()).get();
-    *existing = FormState{};
-    existing->id = form.id;
-    existing->templateItems = std::move(form.items);
-    existing->liveItems = existing->templateItems;
-  }
   return true;
 }
 
 void Engine::clearForms() {
-  impl_->forms.clear();
+  impl_->table.clear();
   impl_->itemWindows.clear();
   impl_->formWindows.clear();
   impl_->previousProcedures.clear();
@@ -113,17 +84,17 @@ void Engine::installPreTranslation() {
 }
 
 bool Engine::isLoaded(std::uint32_t formId) const {
-  const FormState* f = impl_->find(formId);
+  const LoadedForm* f = impl_->table.find(formId);
   return f && f->window && pw::isWindow(f->window);
 }
 
 WindowHandle Engine::formWindow(std::uint32_t formId) const {
-  const FormState* f = impl_->find(formId);
+  const LoadedForm* f = impl_->table.find(formId);
   return f && pw::isWindow(f->window) ? f->window : 0;
 }
 
 WindowHandle Engine::itemWindow(std::uint32_t formId, std::uint32_t itemId) const {
-  const FormState* f = impl_->find(formId);
+  const LoadedForm* f = impl_->table.find(formId);
   if (!f || !f->window) return 0;
   if (itemId == 0) return pw::isWindow(f->window) ? f->window : 0;
   const Item* item = f->liveItems.find(itemId);
@@ -133,20 +104,20 @@ WindowHandle Engine::itemWindow(std::uint32_t formId, std::uint32_t itemId) cons
 }
 
 bool Engine::anyFormWindow() const {
-  for (auto& f : impl_->forms)
+  for (auto& f : impl_->table.forms())
     if (f->window && pw::isWindow(f->window)) return true;
   return false;
 }
 
 std::vector<Engine::FormWindowEntry> Engine::formWindows() const {
   std::vector<FormWindowEntry> out;
-  for (auto& f : impl_->forms)
+  for (auto& f : impl_->table.forms())
     if (f->window && pw::isWindow(f->window)) out.push_back({f->id, f->window});
   return out;
 }
 
 const ItemList* Engine::liveItems(std::uint32_t formId) const {
-  const FormState* f = impl_->find(formId);
+  const LoadedForm* f = impl_->table.find(formId);
   return f ? &f->liveItems : nullptr;
 }
 
@@ -157,7 +128,7 @@ HandlerResult Engine::Impl::raise(std::uint32_t formId, std::uint32_t itemId, in
   if (handled) *handled = false;
   EngineHost& host_ = h();
   if (host_.errorDepth() >= 1) return {};
-  FormState* form = find(formId);
+  LoadedForm* form = table.find(formId);
   if (!form) host_.fatal(missingFormMessage());
   HandlerLookup lookup = lookUpHandler(form->liveItems, itemId, event);
   if (lookup.outcome == HandlerLookup::Outcome::NoItem) host_.fatal(missingItemMessage());
@@ -231,7 +202,7 @@ std::vector<std::uint32_t> menuCommandsOf(const ItemList& items) {
 
 bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
   Impl& d = *impl_;
-  FormState* form = d.find(formId);
+  LoadedForm* form = d.table.find(formId);
   if (!form) return false;
   // 1. An existing window is only brought forward, unless it waits for destruction.
   if (form->window && pw::isWindow(form->window)) {
@@ -256,7 +227,6 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
   form->activatedOnce = false;
   form->lastFocus = 0;
   form->disabledWindows.clear();
-  form->loading = true;
   // 5. Menu commands.
   form->menuCommands = menuCommandsOf(form->liveItems);
 
@@ -264,7 +234,6 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
     if (form->window && pw::isWindow(form->window)) pw::destroyWindow(form->window);
     form->window = 0;
     form->liveItems = form->templateItems;
-    form->loading = false;
     host_.lowerErrorDepth();
     return false;
   };
@@ -341,7 +310,6 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
   }
   // 12.
   host_.processPendingMessages();
-  form->loading = false;
   host_.lowerErrorDepth();
   // 13. Created, Moved, Resized, while the window lives.
   for (int event : {windowevent::kCreated, windowevent::kMoved, windowevent::kResized}) {
@@ -375,7 +343,7 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
   // 15. A modal form disables every other top-level form window.
   if (modal) {
     form->modal = true;
-    for (auto& other : d.forms) {
+    for (auto& other : d.table.forms()) {
       if (other.get() == form || !other->window || !pw::isWindow(other->window)) continue;
       if (pw::parentWindow(other->window)) continue;
       bool wasEnabled = pw::isEnabled(other->window);
@@ -395,7 +363,7 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
 
 bool Engine::loadAndShow(std::uint32_t formId, WindowHandle owner, bool modal) {
   if (!loadForm(formId, modal, owner)) return false;
-  FormState* form = impl_->find(formId);
+  LoadedForm* form = impl_->table.find(formId);
   if (form && form->window && pw::isWindow(form->window) && (Impl::stateOf(*form->liveItems.at(0)) & itemstate::kVisible))
     showForm(formId, false);
   return true;
@@ -403,7 +371,7 @@ bool Engine::loadAndShow(std::uint32_t formId, WindowHandle owner, bool modal) {
 
 void Engine::showForm(std::uint32_t formId, bool explicitShow) {
   Impl& d = *impl_;
-  FormState* form = d.find(formId);
+  LoadedForm* form = d.table.find(formId);
   if (!form || !form->window || !pw::isWindow(form->window)) return;
   WindowHandle window = form->window;
   form->firstShowPending = false;
@@ -419,7 +387,7 @@ void Engine::showForm(std::uint32_t formId, bool explicitShow) {
 
 void Engine::requestClose(std::uint32_t formId) {
   Impl& d = *impl_;
-  FormState* form = d.find(formId);
+  LoadedForm* form = d.table.find(formId);
   if (!form || !form->window || !pw::isWindow(form->window)) return;
   WindowHandle window = form->window;
   for (int event : {windowevent::kCloseRequested, windowevent::kCanClose}) {
@@ -432,18 +400,18 @@ void Engine::requestClose(std::uint32_t formId) {
 }
 
 void Engine::destroyForm(std::uint32_t formId) {
-  FormState* form = impl_->find(formId);
+  LoadedForm* form = impl_->table.find(formId);
   if (!form || !form->window || !pw::isWindow(form->window)) return;
   impl_->reenableDisabled(*form);
   pw::destroyWindow(form->window);
 }
 
 void Engine::destroyAllForms() {
-  for (auto& f : impl_->forms)
+  for (auto& f : impl_->table.forms())
     if (f->window && pw::isWindow(f->window)) pw::destroyWindow(f->window);
 }
 
-void Engine::Impl::reenableDisabled(FormState& form) {
+void Engine::Impl::reenableDisabled(LoadedForm& form) {
   auto list = std::move(form.disabledWindows);
   form.disabledWindows.clear();
   for (auto& [w, wasEnabled] : list)
@@ -452,7 +420,7 @@ void Engine::Impl::reenableDisabled(FormState& form) {
 
 // After the platform destroyed the form window: forget its windows, restore
 // the template, end its modal loop, and quit after the last form window.
-void Engine::Impl::onFormDestroyed(FormState& form, WindowHandle w) {
+void Engine::Impl::onFormDestroyed(LoadedForm& form, WindowHandle w) {
   reenableDisabled(form);
   for (auto it = itemWindows.begin(); it != itemWindows.end();) {
     if (it->second.formId == form.id) {
@@ -471,7 +439,7 @@ void Engine::Impl::onFormDestroyed(FormState& form, WindowHandle w) {
   form.markedForDestroy = false;
   if (host && host->currentModalForm() == form.id) host->clearModalForm();
   bool any = false;
-  for (auto& f : forms)
+  for (auto& f : table.forms())
     if (f->window && pw::isWindow(f->window)) any = true;
   if (!any && host && host->loopEntered()) pw::postQuitMessage(0);
 }
@@ -483,12 +451,12 @@ std::intptr_t Engine::notify(std::int32_t code, std::intptr_t arg, std::intptr_t
   handled = true;
   switch (code) {
     case notifycode::kDefaultIcons: return reinterpret_cast<std::intptr_t>(&programIcons());
-    case notifycode::kFormTable: return reinterpret_cast<std::intptr_t>(&d.forms);
+    case notifycode::kFormTable: return reinterpret_cast<std::intptr_t>(&d.table);
     case notifycode::kComponentType:
       return reinterpret_cast<std::intptr_t>(findComponentType(static_cast<std::uint32_t>(arg)));
     case notifycode::kWindowDestroyed: {
       if (d.rebuilding) return 0;
-      FormState* form = d.find(static_cast<std::uint32_t>(arg));
+      LoadedForm* form = d.table.find(static_cast<std::uint32_t>(arg));
       if (!form) return 0;
       Item* item = form->liveItems.find(static_cast<std::uint32_t>(arg2));
       if (!item || item == form->liveItems.at(0)) return 0;  // the form window reports itself

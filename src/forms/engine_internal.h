@@ -11,6 +11,7 @@
 
 #include "forms/component_types.h"
 #include "forms/engine.h"
+#include "forms/form_table.h"
 #include "forms/records.h"
 #include "forms/unit_data.h"
 #include "platform/window.h"
@@ -18,22 +19,6 @@
 namespace qelto::forms::detail {
 
 using platform::WindowHandle;
-
-struct FormState {
-  std::uint32_t id = 0;
-  ItemList templateItems;
-  ItemList liveItems;
-  WindowHandle window = 0;
-  bool loading = false;
-  bool modal = false;
-  bool firstShowPending = false;
-  bool markedForDestroy = false;
-  bool inActivation = false;
-  bool activatedOnce = false;
-  std::vector<std::pair<WindowHandle, bool>> disabledWindows;  // (window, enabled before)
-  WindowHandle lastFocus = 0;
-  std::vector<std::uint32_t> menuCommands;  // command id − 20000 → menu item id
-};
 
 // The window component's live state, per form window.
 struct FormWindowData {
@@ -65,16 +50,13 @@ namespace qelto::forms {
 struct Engine::Impl {
   EngineHost* host = nullptr;
   HandlerTable handlers;
-  std::vector<std::unique_ptr<detail::FormState>> forms;
+  FormTable table;
   std::map<platform::WindowHandle, detail::ItemRef> itemWindows;
   std::map<platform::WindowHandle, detail::FormWindowData> formWindows;
   std::map<platform::WindowHandle, platform::WindowProcedure> previousProcedures;
   int rebuilding = 0;
   std::optional<detail::Drag> drag;
 
-  detail::FormState* find(std::uint32_t formId);
-  const detail::FormState* find(std::uint32_t formId) const;
-  detail::FormState* formOfWindow(platform::WindowHandle formWindow);
   EngineHost& h();
 
   // Live item access.
@@ -96,7 +78,7 @@ struct Engine::Impl {
 
   // Window component.
   static void registerWindowType();
-  platform::WindowHandle createFormWindow(detail::FormState& form, const Item& windowItem, platform::WindowHandle owner,
+  platform::WindowHandle createFormWindow(LoadedForm& form, const Item& windowItem, platform::WindowHandle owner,
                                           bool modalLoad);
   platform::MessageResult formProcedure(platform::WindowHandle w, std::uint32_t id, platform::MessageParam a,
                                         platform::MessageParam b);
@@ -106,18 +88,18 @@ struct Engine::Impl {
   void applyPosition(platform::WindowHandle w, std::uint32_t position);
   void maximiseToWorkArea(platform::WindowHandle w);
   void paintForm(platform::WindowHandle w, void* cairo);
-  void onFormDestroyed(detail::FormState& form, platform::WindowHandle w);
-  void reenableDisabled(detail::FormState& form);
+  void onFormDestroyed(LoadedForm& form, platform::WindowHandle w);
+  void reenableDisabled(LoadedForm& form);
 
   // Focus and keys.
-  std::vector<platform::WindowHandle> tabStops(const detail::FormState& form) const;
-  void moveFocus(detail::FormState& form, bool backwards);
-  bool clickDefaultButton(detail::FormState& form, platform::WindowHandle focused);
-  void focusFirst(detail::FormState& form);
+  std::vector<platform::WindowHandle> tabStops(const LoadedForm& form) const;
+  void moveFocus(LoadedForm& form, bool backwards);
+  bool clickDefaultButton(LoadedForm& form, platform::WindowHandle focused);
+  void focusFirst(LoadedForm& form);
 
   // Properties.
-  void rebuildControl(detail::FormState& form, Item& item);
-  void setOwnProperty(detail::FormState& form, Item& item, int own, std::int16_t typeCode, int sub,
+  void rebuildControl(LoadedForm& form, Item& item);
+  void setOwnProperty(LoadedForm& form, Item& item, int own, std::int16_t typeCode, int sub,
                       std::uint32_t low, std::uint32_t high);
 };
 

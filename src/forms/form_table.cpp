@@ -11,18 +11,32 @@ bool FormTable::load(std::span<const std::uint8_t> description, std::uint32_t ha
     for (Item& item : form.items.items)
       if (!resolveHandlerOffsets(item.id, item.blob, handlerCount)) return false;
   for (FormRecord& form : read->forms) {
-    LoadedForm* existing = find(form.id);
-    LoadedForm& target = existing ? *existing : forms_.emplace_back();
-    target = LoadedForm{};
-    target.id = form.id;
-    target.templateItems = std::move(form.items);
+    LoadedForm* target = find(form.id);
+    if (!target) target = forms_.emplace_back(std::make_unique<LoadedForm>()).get();
+    *target = LoadedForm{};
+    target->id = form.id;
+    target->templateItems = std::move(form.items);
+    target->liveItems = target->templateItems;
   }
   return true;
 }
 
 LoadedForm* FormTable::find(std::uint32_t formId) {
   for (auto& f : forms_)
-    if (f.id == formId) return &f;
+    if (f->id == formId) return f.get();
+  return nullptr;
+}
+
+const LoadedForm* FormTable::find(std::uint32_t formId) const {
+  for (auto& f : forms_)
+    if (f->id == formId) return f.get();
+  return nullptr;
+}
+
+LoadedForm* FormTable::findByWindow(platform::WindowHandle w) {
+  if (!w) return nullptr;
+  for (auto& f : forms_)
+    if (f->window == w) return f.get();
   return nullptr;
 }
 

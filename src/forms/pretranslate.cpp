@@ -10,7 +10,6 @@
 
 namespace qelto::forms {
 
-using detail::FormState;
 using platform::WindowHandle;
 namespace pw = qelto::platform;
 
@@ -25,7 +24,7 @@ std::uint64_t word(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 }  // namespace
 
 // Visible, enabled Tab-stop controls by tab order (item order among equals).
-std::vector<WindowHandle> Engine::Impl::tabStops(const FormState& form) const {
+std::vector<WindowHandle> Engine::Impl::tabStops(const LoadedForm& form) const {
   struct Stop {
     std::uint32_t order;
     std::size_t index;
@@ -47,12 +46,12 @@ std::vector<WindowHandle> Engine::Impl::tabStops(const FormState& form) const {
   return out;
 }
 
-void Engine::Impl::focusFirst(FormState& form) {
+void Engine::Impl::focusFirst(LoadedForm& form) {
   auto stops = tabStops(form);
   if (!stops.empty()) pw::setFocus(stops.front());
 }
 
-void Engine::Impl::moveFocus(FormState& form, bool backwards) {
+void Engine::Impl::moveFocus(LoadedForm& form, bool backwards) {
   auto stops = tabStops(form);
   if (stops.empty()) return;
   WindowHandle current = itemWindowAbove(pw::focusWindow());
@@ -67,7 +66,7 @@ void Engine::Impl::moveFocus(FormState& form, bool backwards) {
 }
 
 // Enter: the focused default push button, or the form's first enabled one.
-bool Engine::Impl::clickDefaultButton(FormState& form, WindowHandle focused) {
+bool Engine::Impl::clickDefaultButton(LoadedForm& form, WindowHandle focused) {
   auto isDefault = [](const Item& item) {
     const ComponentTypeInfo* type = typeInfoOf(item);
     if (!type || !(type->stateFlags & typeflag::kDefaultButton)) return false;
@@ -126,7 +125,7 @@ bool Engine::preTranslate(pw::Message& m) {
   WindowHandle itemWindow = d.itemWindowAbove(m.window);
   if (!itemWindow) return false;
   detail::ItemRef ref = d.itemWindows[itemWindow];
-  FormState* form = d.find(ref.formId);
+  LoadedForm* form = d.table.find(ref.formId);
   if (!form || !form->window || !pw::isWindow(form->window)) return false;
   bool onFormWindow = itemWindow == form->window;
   std::uint32_t itemId = onFormWindow ? 0 : ref.itemId;

@@ -13,7 +13,6 @@
 
 namespace qelto::forms {
 
-using detail::FormState;
 using platform::WindowHandle;
 namespace pw = qelto::platform;
 
@@ -31,7 +30,7 @@ const ComponentTypeInfo* typeOrFatal(EngineHost& host, const Item& item, std::in
 
 // Rebuilds the menu state after a menu item changed (no menu bar is shown;
 // the command table keeps its ids).
-void menuChanged(FormState&) {}
+void menuChanged(LoadedForm&) {}
 
 }  // namespace
 
@@ -39,7 +38,7 @@ std::uint64_t Engine::readProperty(std::uint32_t formId, std::uint32_t itemId, s
                                    std::int32_t subIndex) {
   Impl& d = *impl_;
   EngineHost& host = d.h();
-  FormState* form = d.find(formId);
+  LoadedForm* form = d.table.find(formId);
   if (!form) host.fatal("未载入欲访问窗口组件所在的窗口"_gbk);
   ItemList& items = form->liveItems;
   Item* item = itemId == 0 ? items.at(0) : items.find(itemId);
@@ -85,7 +84,7 @@ void Engine::writeProperty(std::uint32_t formId, std::uint32_t itemId, std::int3
                            std::uint32_t low, std::uint32_t high) {
   Impl& d = *impl_;
   EngineHost& host = d.h();
-  FormState* form = d.find(formId);
+  LoadedForm* form = d.table.find(formId);
   if (!form) host.fatal("未载入欲访问窗口组件所在的窗口"_gbk);
   ItemList& items = form->liveItems;
   Item* item = itemId == 0 ? items.at(0) : items.find(itemId);
@@ -175,7 +174,7 @@ void Engine::writeProperty(std::uint32_t formId, std::uint32_t itemId, std::int3
   d.setOwnProperty(*form, *item, index - kCommonPropertyCount, type->properties[index].typeCode, subIndex, low, high);
 }
 
-void Engine::Impl::setOwnProperty(FormState& form, Item& item, int own, std::int16_t typeCode, int sub,
+void Engine::Impl::setOwnProperty(LoadedForm& form, Item& item, int own, std::int16_t typeCode, int sub,
                                   std::uint32_t low, std::uint32_t high) {
   const ComponentTypeInfo* type = typeInfoOf(item);
   WindowHandle w = objectOf(item);
@@ -196,7 +195,7 @@ void Engine::Impl::setOwnProperty(FormState& form, Item& item, int own, std::int
     rebuildControl(form, item);
 }
 
-void Engine::Impl::rebuildControl(FormState& form, Item& item) {
+void Engine::Impl::rebuildControl(LoadedForm& form, Item& item) {
   EngineHost& host_ = h();
   const ComponentTypeInfo* type = typeInfoOf(item);
   auto getAll = controlOperation<GetAllPropertiesOp>(type, op::kGetAllProperties);

@@ -16,7 +16,6 @@
 
 namespace qelto::forms {
 
-using detail::FormState;
 using detail::FormWindowData;
 using platform::WindowHandle;
 namespace pw = qelto::platform;
@@ -195,7 +194,7 @@ Engine::Impl& impl() { return *g_impl; }
 
 void Engine::Impl::registerWindowType() { setControlInterface(kWindowType, windowInterface); }
 
-WindowHandle Engine::Impl::createFormWindow(FormState& form, const Item& windowItem, WindowHandle owner,
+WindowHandle Engine::Impl::createFormWindow(LoadedForm& form, const Item& windowItem, WindowHandle owner,
                                             bool modalLoad) {
   g_impl = this;
   auto rec = record(windowItem);
@@ -263,7 +262,7 @@ void Engine::Impl::paintForm(WindowHandle w, void* cairoContext) {
 // ---- The form window's procedure -----------------------------------------------------
 
 pw::MessageResult Engine::Impl::formProcedure(WindowHandle w, std::uint32_t id, pw::MessageParam a, pw::MessageParam b) {
-  FormState* form = formOfWindow(w);
+  LoadedForm* form = table.findByWindow(w);
   pw::WindowProcedure previous;
   if (auto it = previousProcedures.find(w); it != previousProcedures.end()) previous = it->second;
   auto forward = [&]() { return pw::callProcedure(previous, w, id, a, b); };
@@ -286,7 +285,7 @@ pw::MessageResult Engine::Impl::formProcedure(WindowHandle w, std::uint32_t id, 
       if (a) {
         // A form disabled by a modal form hands the activation to the modal form.
         if (!pw::isEnabled(w) && !pw::parentWindow(w)) {
-          for (auto& other : forms)
+          for (auto& other : table.forms())
             if (other->modal && other->window && pw::isWindow(other->window) && other.get() != form) {
               pw::activateWindow(other->window);
               return 0;
@@ -365,7 +364,7 @@ pw::MessageResult Engine::Impl::controlProcedure(WindowHandle w, std::uint32_t i
   if (auto it = itemWindows.find(w); it != itemWindows.end()) ref = it->second;
   if (ref.formId && (id == pw::msg::kSetFocus || id == pw::msg::kKillFocus)) {
     if (id == pw::msg::kSetFocus)
-      if (FormState* form = find(ref.formId)) form->lastFocus = w;
+      if (LoadedForm* form = table.find(ref.formId)) form->lastFocus = w;
     pw::MessageResult r = pw::callProcedure(previous, w, id, a, b);
     raise(ref.formId, ref.itemId, id == pw::msg::kSetFocus ? commonevent::kGotFocus : commonevent::kLostFocus, {},
           nullptr);
@@ -374,7 +373,7 @@ pw::MessageResult Engine::Impl::controlProcedure(WindowHandle w, std::uint32_t i
   pw::MessageResult r = pw::callProcedure(previous, w, id, a, b);
   if (id == pw::msg::kFinalDestroy && !rebuilding && ref.formId) {
     // The control's destruction (when it did not report it itself).
-    if (FormState* form = find(ref.formId))
+    if (LoadedForm* form = table.find(ref.formId))
       if (Item* item = form->liveItems.find(ref.itemId); item && objectOf(*item) == w)
         if (auto l = controlRecordLayout(item->blob)) storeU32(item->blob.data() + l->objectSlot, 0);
     itemWindows.erase(w);
