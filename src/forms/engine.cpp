@@ -402,8 +402,16 @@ void Engine::requestClose(std::uint32_t formId) {
 void Engine::destroyForm(std::uint32_t formId) {
   LoadedForm* form = impl_->table.find(formId);
   if (!form || !form->window || !pw::isWindow(form->window)) return;
+  form->markedForDestroy = false;
   impl_->reenableDisabled(*form);
   pw::destroyWindow(form->window);
+}
+
+void Engine::destroyFormLater(std::uint32_t formId) {
+  LoadedForm* form = impl_->table.find(formId);
+  if (!form || !form->window || !pw::isWindow(form->window)) return;
+  form->markedForDestroy = true;
+  pw::postMessage(form->window, kDestroyFormMessage);
 }
 
 void Engine::destroyAllForms() {

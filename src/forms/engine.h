@@ -52,6 +52,8 @@ constexpr std::uint32_t kLastMenuCommand = 57599;
 constexpr int kFirstChildId = 100;
 constexpr int kChildIdStep = 10;
 constexpr std::string_view kDefaultWindowClass = "QZWindow";
+// Posted to a form window marked to be destroyed (destroyFormLater).
+constexpr std::uint32_t kDestroyFormMessage = 0x8065;
 
 class Engine {
  public:
@@ -79,6 +81,11 @@ class Engine {
   void requestClose(std::uint32_t formId);
   // Destroys a form's window without the close sequence.
   void destroyForm(std::uint32_t formId);
+  // Marks a form's window to be destroyed and posts it kDestroyFormMessage:
+  // the destruction runs when that message arrives while the mark is still
+  // set, after the handler that asked for it has returned. Until then the
+  // window stays usable; loading the form again destroys it at once.
+  void destroyFormLater(std::uint32_t formId);
   // Exit sequence: destroys every form window.
   void destroyAllForms();
 

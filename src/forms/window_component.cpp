@@ -343,6 +343,9 @@ pw::MessageResult Engine::Impl::formProcedure(WindowHandle w, std::uint32_t id, 
     case pw::msg::kPaint:
       paintForm(w, reinterpret_cast<void*>(a));
       return 0;
+    case kDestroyFormMessage:
+      if (form->markedForDestroy) Engine::instance().destroyForm(formId);
+      return 0;
     case pw::msg::kDestroy:
       raise(formId, 0, windowevent::kWillBeDestroyed, {}, nullptr);
       return forward();
