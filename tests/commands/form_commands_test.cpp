@@ -526,6 +526,25 @@ TEST_F(FormCommands, SetShapePictureCutsTheWindowToTheMaskInEveryPictureFormat) 
   EXPECT_EQ(count("OnButton"), 0);
 }
 
+TEST_F(FormCommands, ShapeGivenInCreatedHoldsOnceTheFormShows) {
+  auto mask = picture("skin.png", "-size 300x200 xc:white -fill black -draw 'circle 150,100 150,10'");
+  bool shaped = false;
+  hooks()["OnMainCreated"] = [&] {
+    // Before the window is shown, as a start-up form shapes itself.
+    shaped = setShape(makeItemRef(kMain, 0), bytesValue(mask)) && !pw::isVisible(engine().formWindow(kMain));
+  };
+  pw::WindowHandle main = load(kMain);
+  ASSERT_TRUE(main);
+  EXPECT_TRUE(shaped);
+  pw::Region shape = xShape(pw::xWindowId(main));
+  EXPECT_TRUE(shape == *pw::windowRegion(main));
+  EXPECT_TRUE(shape.contains({150, 100}) && shape.contains({150, 12}) && shape.contains({60, 100}));
+  EXPECT_FALSE(shape.contains({2, 2}) || shape.contains({297, 197}) || shape.contains({150, 8}));
+  EXPECT_TRUE(screenShows(100 + 150, 100 + 150, kBlue));
+  EXPECT_FALSE(screenShows(100 + 5, 100 + 195, kBlue)) << "a corner outside the circle";
+  pw::saveScreenScreenshot((outputDir() / "shape_in_created.png").string());
+}
+
 TEST_F(FormCommands, SetShapePictureKeyColoursTransparencyAndNearWhite) {
   pw::WindowHandle main = load(kMain);
   ASSERT_TRUE(main);
