@@ -38,7 +38,8 @@ bool shapeWindowByPicture(platform::WindowHandle window, std::span<const std::ui
 
 inline constexpr std::uint32_t kDefaultShapeKey = 0xFFFFFF;  // white
 
-// Command routines.
+// Command routines. Inside this namespace the routine WindowHandle hides the
+// type platform::WindowHandle: always write the type qualified.
 // WindowHandle (item reference) -> int: the item's window handle, or 0.
 void WindowHandle(TypedValue* result, int argCount, TypedValue* args);
 // MoveControl (item reference; optional int left, top, width, height) -> none.
