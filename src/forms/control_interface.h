@@ -38,7 +38,7 @@ struct CreateControlParams {
   std::uint32_t style = 0;                 // createstyle bits
   ControlWindow parent = 0;
   int childId = 0;
-  std::intptr_t menu = 0;  // the form's menu bar (window record only)
+  std::intptr_t menu = 0;  // window record only: its menu bar, a const std::vector<platform::MenuEntry>* (0: none)
   int left = 0, top = 0, width = 0, height = 0;
   std::uint32_t formId = 0;
   std::uint32_t itemId = 0;

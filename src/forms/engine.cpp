@@ -180,26 +180,6 @@ bool Engine::raiseIdle(std::uint32_t formId, std::uint32_t elapsedMs) {
 
 // ---- Loading -----------------------------------------------------------------------
 
-namespace {
-
-// Menu command ids from 20000, one per menu item of the form's first run of
-// menu items, hidden entries and their children included.
-std::vector<std::uint32_t> menuCommandsOf(const ItemList& items) {
-  std::vector<std::uint32_t> ids;
-  bool inRun = false;
-  for (const Item& item : items.items) {
-    if (isMenuItemId(item.id)) {
-      inRun = true;
-      ids.push_back(item.id);
-    } else if (inRun) {
-      break;
-    }
-  }
-  return ids;
-}
-
-}  // namespace
-
 bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
   Impl& d = *impl_;
   LoadedForm* form = d.table.find(formId);
@@ -227,13 +207,15 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
   form->activatedOnce = false;
   form->lastFocus = 0;
   form->disabledWindows.clear();
-  // 5. Menu commands.
-  form->menuCommands = menuCommandsOf(form->liveItems);
+  // 5. Menu commands and accelerators; the bar itself is made with the window.
+  detail::MenuBar menu = detail::buildMenuBar(form->liveItems);
+  form->menuCommands = menu.commands;
 
   auto fail = [&]() {
     if (form->window && pw::isWindow(form->window)) pw::destroyWindow(form->window);
     form->window = 0;
     form->liveItems = form->templateItems;
+    form->accelerators.clear();
     host_.lowerErrorDepth();
     return false;
   };
@@ -308,7 +290,8 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
     bool show = (Impl::stateOf(item) & itemstate::kVisible) && type && !(type->stateFlags & typeflag::kNeverShown);
     pw::showWindow(Impl::objectOf(item), show ? pw::ShowCommand::ShowNA : pw::ShowCommand::Hide);
   }
-  // 12.
+  // 12. The accelerator table.
+  form->accelerators = std::move(menu.accelerators);
   host_.processPendingMessages();
   host_.lowerErrorDepth();
   // 13. Created, Moved, Resized, while the window lives.
@@ -442,6 +425,7 @@ void Engine::Impl::onFormDestroyed(LoadedForm& form, WindowHandle w) {
   if (drag && drag->form == w) drag.reset();
   form.window = 0;
   form.liveItems = form.templateItems;
+  form.accelerators.clear();
   form.modal = false;
   form.firstShowPending = false;
   form.markedForDestroy = false;

@@ -12,6 +12,7 @@
 #include "forms/component_types.h"
 #include "forms/engine.h"
 #include "forms/form_table.h"
+#include "forms/menu_bar.h"
 #include "forms/records.h"
 #include "forms/unit_data.h"
 #include "platform/window.h"
@@ -90,6 +91,10 @@ struct Engine::Impl {
   void paintForm(platform::WindowHandle w, void* cairo);
   void onFormDestroyed(LoadedForm& form, platform::WindowHandle w);
   void reenableDisabled(LoadedForm& form);
+
+  // Menu bar and accelerators (menu_bar.cpp).
+  void rebuildMenuBar(LoadedForm& form);
+  bool translateAccelerator(LoadedForm& form, const platform::Message& m);
 
   // Focus and keys.
   std::vector<platform::WindowHandle> tabStops(const LoadedForm& form) const;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "forms/description.h"
+#include "forms/menu_bar.h"
 #include "platform/message.h"
 
 namespace qelto::forms {
@@ -27,6 +28,7 @@ struct LoadedForm {
   std::vector<std::pair<platform::WindowHandle, bool>> disabledWindows;  // (window, enabled before)
   platform::WindowHandle lastFocus = 0;     // the child to refocus on reactivation
   std::vector<std::uint32_t> menuCommands;  // command id − 20000 → menu item id
+  std::vector<detail::Accelerator> accelerators;  // of the menu items, installed once the form is loaded
 };
 
 class FormTable {

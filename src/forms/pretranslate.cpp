@@ -135,7 +135,8 @@ bool Engine::preTranslate(pw::Message& m) {
   if (pw::isKeyMessage(m.id)) {
     // 1. A disabled window's keys are dispatched as they are.
     if (!pw::isEnabled(m.window)) return false;
-    // 2. The form's keys.
+    // 2. The form's accelerators first, then its keys.
+    if (d.translateAccelerator(*form, m)) return true;
     if (m.id == pw::msg::kKeyDown) {
       int key = static_cast<int>(m.first);
       if (key == pw::vk::kTab && !(m.keyState & (pw::keystate::kControl | pw::keystate::kAlt))) {

@@ -28,10 +28,6 @@ const ComponentTypeInfo* typeOrFatal(EngineHost& host, const Item& item, std::in
   return type;
 }
 
-// Rebuilds the menu state after a menu item changed (no menu bar is shown;
-// the command table keeps its ids).
-void menuChanged(LoadedForm&) {}
-
 }  // namespace
 
 std::uint64_t Engine::readProperty(std::uint32_t formId, std::uint32_t itemId, std::int32_t index,
@@ -102,7 +98,7 @@ void Engine::writeProperty(std::uint32_t formId, std::uint32_t itemId, std::int3
       default: host.fatal("欲访问的窗口组件属性不存在"_gbk);
     }
     item->blob = writeMenuItemRecord(*m);
-    menuChanged(*form);
+    d.rebuildMenuBar(*form);
     return;
   }
   const ComponentTypeInfo* type = typeOrFatal(host, *item, index);

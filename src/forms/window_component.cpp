@@ -13,6 +13,7 @@
 #include "forms/window_pictures.h"
 #include "platform/gbk.h"
 #include "platform/message_queue.h"
+#include "platform/window_menu.h"
 
 namespace qelto::forms {
 
@@ -101,6 +102,8 @@ ControlWindow createWindowOp(const CreateControlParams& p) {
   data.owner = owner;
   d.previousProcedures[w] = pw::replaceProcedure(w, [&d](WindowHandle h, std::uint32_t id, pw::MessageParam a,
                                                           pw::MessageParam b) { return d.formProcedure(h, id, a, b); });
+  // The menu bar takes its height from the client area.
+  if (const auto* bar = reinterpret_cast<const std::vector<pw::MenuEntry>*>(p.menu)) pw::setWindowMenu(w, *bar);
   // The frame again, and exactly the stored size.
   d.applyFrameStyle(w);
   pw::Rect r = pw::rectInParent(w);
@@ -211,6 +214,8 @@ WindowHandle Engine::Impl::createFormWindow(LoadedForm& form, const Item& window
   p.itemId = windowItem.id;
   p.owner = owner;
   p.extra1 = modalLoad ? 1 : 0;
+  std::vector<pw::MenuEntry> bar = detail::buildMenuBar(form.liveItems).bar;
+  p.menu = reinterpret_cast<std::intptr_t>(&bar);
   return create(p);
 }
 

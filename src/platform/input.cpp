@@ -4,7 +4,8 @@
 // Mouse and key events for windows of ours become messages in the queue and
 // go no further; events for a hosted foreign widget are offered to the
 // pre-translation hook at once and reach the widget unless swallowed.
-// Everything else (dialogs, menus, the tray) goes to the toolkit untouched.
+// Everything else (dialogs, menus, the tray) goes to the toolkit untouched,
+// as do events on a window's menu bar and every event while a menu is open.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -224,7 +225,7 @@ WindowHandle keyTarget(WindowHandle eventWindow) {
 // Answers whether the event was taken (the toolkit must not see it).
 bool handleInput(GdkEvent* ev) {
   GtkWidget* widget = gtk_get_event_widget(ev);
-  if (!widget) return false;
+  if (!widget || isToolkitMenuEvent(widget)) return false;
   WindowHandle h = windowOfWidget(widget);
   WindowObject* w = find(h);
   if (!w || w->destroying) return false;

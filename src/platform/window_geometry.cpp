@@ -89,7 +89,7 @@ void markPending(WindowObject& w) {
 void requestTopLevelGeometry(WindowObject& w) {
   Rect inner = innerRect(w);
   int cw = std::max(1, inner.width()), ch = std::max(1, inner.height());
-  surfaceSetSize(w.surface, cw, ch);
+  surfaceSetSize(w.surface, cw, std::max(1, ch - w.menuHeight));
   applySizeHints(w);
   GtkWindow* gw = GTK_WINDOW(w.toplevel);
   // With a window manager a move places the frame's corner; without one the window itself.
@@ -129,7 +129,7 @@ void reconcile(WindowObject& w, bool settle) {
   bool moved = outer.left != w.rect.left || outer.top != w.rect.top;
   bool sized = outer.width() != w.rect.width() || outer.height() != w.rect.height();
   w.rect = outer;
-  surfaceSetSize(w.surface, real.width(), real.height());
+  surfaceSetSize(w.surface, real.width(), std::max(1, real.height() - w.menuHeight));
   if (!w.maximised && !w.minimised) w.restoreRect = outer;
   sendMoveSize(w, moved, sized);
 }
@@ -335,6 +335,7 @@ Rect computeClientScreenRect(const WindowObject& w) {
   int in = w.inset();
   if (!w.isChild()) {
     Rect r = innerRect(w);
+    r.top = std::min(r.top + w.menuHeight, r.bottom);
     return {r.left + in, r.top + in, std::max(r.left + in, r.right - in), std::max(r.top + in, r.bottom - in)};
   }
   Point origin{0, 0};
@@ -424,6 +425,15 @@ void applyFrame(WindowObject& w) {
 }
 
 void realizeGeometry(WindowObject&) {}
+
+void menuHeightChanged(WindowObject& w, int height) {
+  Rect before = computeClientScreenRect(w);
+  w.menuHeight = height;
+  Rect inner = innerRect(w);
+  surfaceSetSize(w.surface, std::max(1, inner.width()), std::max(1, inner.height() - height));
+  Rect after = computeClientScreenRect(w);
+  sendMoveSize(w, after.top != before.top, after.height() != before.height());
+}
 
 void detachFromGeometry(WindowObject& w) {
   if (w.pendingTimer) g_source_remove(w.pendingTimer);

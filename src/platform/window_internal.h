@@ -37,6 +37,7 @@ struct WindowObject {
 
   Rect rect;              // outer rectangle: screen (top-level) or parent client coordinates (child)
   Insets frame;           // window manager frame of a top-level window
+  int menuHeight = 0;     // menu bar of a top-level window, between the frame and the client area
   bool shown = false;     // own visibility flag
   bool enabled = true;
   bool minimised = false;
@@ -75,6 +76,10 @@ void attachTopLevelSignals(WindowObject& w);
 void applyFrame(WindowObject& w);
 void realizeGeometry(WindowObject& w);
 void detachFromGeometry(WindowObject& w);
+void menuHeightChanged(WindowObject& w, int height);  // the client area shrinks or grows below the bar
+
+// Menu bars (window_menu.cpp): events the toolkit's menus take for themselves.
+bool isToolkitMenuEvent(GtkWidget* widget);
 
 // Focus and capture (focus.cpp).
 void forgetFocusAndCapture(WindowObject& w);  // the window is going: move focus/capture away

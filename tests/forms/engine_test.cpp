@@ -27,6 +27,8 @@
 #include "platform/message_queue.h"
 #include "platform/screenshot.h"
 #include "platform/window.h"
+#include "platform/window_menu.h"
+#include "platform/keycodes.h"
 #include "test_control.h"
 
 namespace qelto::forms {
@@ -381,6 +383,207 @@ TEST_F(EngineTest, MenuCommandsReachTheHiddenMenuItems) {
   journal().clear();
   for (std::uint32_t id : {20001u, 20002u, 20003u, 20000u}) pw::sendMessage(w, pw::msg::kCommand, id, 0);
   EXPECT_EQ(journal(), (std::vector<std::string>{"OnMenu1", "OnMenu2", "OnMenu3"}));
+}
+
+// ---- The menu bar ----------------------------------------------------------------------
+
+constexpr std::uint32_t kMenuForm = 0x52010300;
+constexpr std::uint32_t kMenuFile = 0x26010310, kMenuOpen = 0x26010311, kMenuAutoSave = 0x26010313,
+                        kMenuPrint = 0x26010314, kMenuTray = 0x26010317, kMenuHelp = 0x26010319;
+
+pw::MenuEntry menuEntry(std::string_view text, std::uint32_t command, std::vector<pw::MenuEntry> entries = {}) {
+  pw::MenuEntry e;
+  e.text = std::string(text);
+  e.command = command;
+  e.entries = std::move(entries);
+  return e;
+}
+pw::MenuEntry withShortcut(pw::MenuEntry e, char letter) {
+  e.shortcutKey = letter;
+  e.shortcutKeyState = pw::keystate::kControl;
+  return e;
+}
+
+// The toolkit window of a form (inside the window manager's frame): its screen top and height.
+struct XGeometry {
+  int top = 0, height = 0;
+};
+XGeometry xGeometry(std::string_view title) {
+  std::string xid = run("xdotool search --name '^" + std::string(title) + "$' | head -n1");
+  std::string info = run("xwininfo -id " + xid.substr(0, xid.find('\n')));
+  auto field = [&](const std::string& name) {
+    auto at = info.find(name);
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size());
+  };
+  return {field("Absolute upper-left Y:"), field("Height:")};
+}
+
+// Opens the bar's popup at index, waiting until it shows.
+void openMenu(pw::WindowHandle w, int index);
+
+void clickMenu(pw::WindowHandle w, std::initializer_list<int> path) {
+  std::vector<int> p(path);
+  pw::Rect r;
+  ASSERT_TRUE(pumpUntil([&] { return !(r = pw::menuEntryScreenRect(w, p)).isEmpty(); })) << "entry not on screen";
+  clickAt({r.left + r.width() / 2, r.top + r.height() / 2});
+}
+
+void openMenu(pw::WindowHandle w, int index) {
+  clickMenu(w, {index});
+  ASSERT_TRUE(pumpUntil([&] { return pw::menuOpen(w); })) << "menu not open";
+}
+
+TEST_F(EngineTest, MenuBarShowsTheFirstRunOfMenuItemsAboveTheClientArea) {
+  pw::WindowHandle w = load(kMenuForm);
+  ASSERT_TRUE(w);
+  activate(w);
+  pw::MenuEntry separator;
+  separator.separator = true;
+  pw::MenuEntry autoSave = menuEntry("自动保存"_gbk, 20003);
+  autoSave.checked = true;
+  pw::MenuEntry print = withShortcut(menuEntry("打印"_gbk, 20004), 'P');
+  print.disabled = true;
+  // Mnemonic marks are gone from the texts shown; the hidden entry, its
+  // entry and the second run of menu items are not on the bar.
+  std::vector<pw::MenuEntry> expected = {
+      menuEntry("文件(F)"_gbk, 20000,
+                {withShortcut(menuEntry("打开(O)"_gbk, 20001), 'O'), separator, autoSave, print,
+                 menuEntry("最近"_gbk, 20005, {menuEntry("甲.txt"_gbk, 20006)})}),
+      menuEntry("帮助"_gbk, 20009)};
+  EXPECT_EQ(pw::windowMenu(w), expected);
+  // The outer size stays; the client area starts below the bar.
+  int bar = pw::menuBarHeight(w);
+  EXPECT_GT(bar, 10);
+  EXPECT_EQ(pw::screenRect(w).width(), 320);
+  EXPECT_EQ(pw::screenRect(w).height(), 240);
+  ASSERT_TRUE(pumpUntil([&] { return xGeometry("菜单窗口").height == pw::clientRect(w).height() + bar; }))
+      << xGeometry("菜单窗口").height << " " << pw::clientRect(w).height() << " " << bar;
+  pw::Rect client = pw::clientScreenRect(w);
+  EXPECT_EQ(client.top, xGeometry("菜单窗口").top + bar);
+  pw::Rect file = pw::menuEntryScreenRect(w, std::vector<int>{0});
+  EXPECT_GE(file.top, client.top - bar);
+  EXPECT_LE(file.bottom, client.top);
+  // On the screen: the label at the client area's top-left corner, the bar above it.
+  pumpFor(200);
+  auto dir = std::filesystem::temp_directory_path() / ("engine-menu-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string png = (dir / "screen.png").string();
+  ASSERT_TRUE(pw::saveScreenScreenshot(png));
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  auto pixel = [&](pw::Point p) {
+    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + p.y * cairo_image_surface_get_stride(s))[p.x] &
+           0xFFFFFF;
+  };
+  EXPECT_EQ(pixel(pw::clientToScreen(w, {5, 2})), 0xFFE080u);
+  EXPECT_NE(pixel(pw::clientToScreen(w, {5, -bar / 2})), 0xFFE080u);
+  cairo_surface_destroy(s);
+  std::filesystem::remove_all(dir);
+  // A click just below the bar reaches the label.
+  EXPECT_EQ(pw::windowFromPoint(pw::clientToScreen(w, {5, 2})), item(kMenuForm, 0x16010301));
+}
+
+TEST_F(EngineTest, ChoosingMenuEntriesWithTheMouseRaisesTheirItemsEvents) {
+  pw::WindowHandle w = load(kMenuForm);
+  ASSERT_TRUE(w);
+  activate(w);
+  openMenu(w, 0);
+  EXPECT_EQ(pw::activeWindow(), w);  // an open menu leaves the form active
+  if (const char* keep = std::getenv("QELTO_KEEP_MENU_SCREENSHOT")) {
+    pumpFor(300);
+    pw::saveScreenScreenshot(keep);
+  }
+  clickMenu(w, {0, 0});
+  EXPECT_TRUE(pumpUntil([&] { return count("OnMenuOpen") == 1; }));
+  EXPECT_TRUE(pumpUntil([&] { return !pw::menuOpen(w); }));
+  // A disabled entry does nothing; Esc closes the menu and not the form.
+  openMenu(w, 0);
+  clickMenu(w, {0, 3});
+  pumpFor(300);
+  EXPECT_EQ(count("OnMenuPrint"), 0);
+  xdo("key Escape");
+  EXPECT_TRUE(pumpUntil([&] { return !pw::menuOpen(w); }));
+  pumpFor(200);
+  EXPECT_TRUE(pw::isWindow(w));
+  // An entry of a nested popup.
+  openMenu(w, 0);
+  clickMenu(w, {0, 4});
+  clickMenu(w, {0, 4, 0});
+  EXPECT_TRUE(pumpUntil([&] { return count("OnMenuRecent") == 1; }));
+  EXPECT_TRUE(pumpUntil([&] { return !pw::menuOpen(w); }));
+  // A checked entry stays checked: its state is the item's.
+  openMenu(w, 0);
+  clickMenu(w, {0, 2});
+  EXPECT_TRUE(pumpUntil([&] { return count("OnMenuCheck") == 1; }));
+  EXPECT_TRUE(pumpUntil([&] { return !pw::menuOpen(w); }));
+  EXPECT_TRUE(pw::windowMenu(w)[0].entries[2].checked);
+  // A top-level entry without a popup.
+  clickMenu(w, {1});
+  EXPECT_TRUE(pumpUntil([&] { return count("OnMenuHelp") == 1; }));
+  EXPECT_EQ(count("OnMenuOpen"), 1);
+}
+
+TEST_F(EngineTest, AcceleratorsComeBeforeTheFormsKeys) {
+  pw::WindowHandle w = load(kMenuForm);
+  ASSERT_TRUE(w);
+  activate(w);
+  std::vector<std::uint64_t> keysDown;
+  behaviour()["OnMenuFormKeyDown"] = [&](std::span<const std::uint64_t> a) {
+    keysDown.push_back(a[0]);
+    return HandlerResult{};
+  };
+  xdo("key ctrl+o");
+  EXPECT_TRUE(pumpUntil([&] { return count("OnMenuOpen") == 1; }));
+  xdo("key F5");  // the entry of the hidden top-level entry
+  EXPECT_TRUE(pumpUntil([&] { return count("OnMenuShow") == 1; }));
+  xdo("key ctrl+p");  // a disabled entry's key is taken and does nothing
+  xdo("key ctrl+shift+o");  // other modifiers: no accelerator
+  EXPECT_TRUE(pumpUntil([&] { return std::count(keysDown.begin(), keysDown.end(), 'O') == 1; }));
+  pumpFor(100);
+  EXPECT_EQ(count("OnMenuOpen"), 1);
+  EXPECT_EQ(count("OnMenuPrint"), 0);
+  EXPECT_EQ(std::count(keysDown.begin(), keysDown.end(), 'P'), 0);
+  EXPECT_EQ(std::count(keysDown.begin(), keysDown.end(), pw::vk::kF5), 0);
+  // Enabled at run time, its key works.
+  writeProperty(kMenuForm, kMenuPrint, 2, -1, 0, 0);
+  xdo("key ctrl+p");
+  EXPECT_TRUE(pumpUntil([&] { return count("OnMenuPrint") == 1; }));
+}
+
+TEST_F(EngineTest, MenuItemPropertiesUpdateTheLiveBar) {
+  pw::WindowHandle w = load(kMenuForm);
+  ASSERT_TRUE(w);
+  writeText(kMenuForm, kMenuOpen, 0, "开启"_gbk);
+  EXPECT_EQ(readText(kMenuForm, kMenuOpen, 0), std::string("开启"_gbk));
+  writeProperty(kMenuForm, kMenuAutoSave, 1, -1, 0, 0);
+  writeProperty(kMenuForm, kMenuPrint, 2, -1, 0, 0);
+  EXPECT_EQ(readInt(kMenuForm, kMenuAutoSave, 1), 0);
+  EXPECT_EQ(readInt(kMenuForm, kMenuPrint, 2), 0);
+  std::vector<pw::MenuEntry> bar = pw::windowMenu(w);
+  ASSERT_EQ(bar.size(), 2u);
+  ASSERT_EQ(bar[0].entries.size(), 5u);
+  EXPECT_EQ(bar[0].entries[0].text, "开启"_gbk);
+  EXPECT_FALSE(bar[0].entries[2].checked);
+  EXPECT_FALSE(bar[0].entries[3].disabled);
+  // Hiding and showing top-level entries; command ids stay with their items.
+  writeProperty(kMenuForm, kMenuFile, 3, -1, 0, 0);
+  writeProperty(kMenuForm, kMenuTray, 3, -1, 1, 0);
+  EXPECT_EQ(readInt(kMenuForm, kMenuTray, 3), 1);
+  bar = pw::windowMenu(w);
+  ASSERT_EQ(bar.size(), 2u);
+  pw::MenuEntry show = menuEntry("显示"_gbk, 20008);
+  show.shortcutKey = pw::vk::kF5;
+  EXPECT_EQ(bar[0], menuEntry("托盘"_gbk, 20007, {show}));
+  EXPECT_EQ(bar[1], menuEntry("帮助"_gbk, 20009));
+  // No visible entry: no bar, and the client area takes its place.
+  int height = pw::clientRect(w).height(), top = pw::clientScreenRect(w).top, barHeight = pw::menuBarHeight(w);
+  writeProperty(kMenuForm, kMenuTray, 3, -1, 0, 0);
+  writeProperty(kMenuForm, kMenuHelp, 3, -1, 0, 0);
+  EXPECT_TRUE(pw::windowMenu(w).empty());
+  EXPECT_EQ(pw::menuBarHeight(w), 0);
+  EXPECT_EQ(pw::clientRect(w).height(), height + barHeight);
+  EXPECT_EQ(pw::clientScreenRect(w).top, top - barHeight);
+  pw::sendMessage(w, pw::msg::kCommand, 20009, 0);
+  EXPECT_EQ(count("OnMenuHelp"), 1);
 }
 
 // ---- Closing, destruction, modal -------------------------------------------------------
