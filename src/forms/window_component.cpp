@@ -305,7 +305,9 @@ pw::MessageResult Engine::Impl::formProcedure(WindowHandle w, std::uint32_t id, 
           if (pw::isWindow(w)) raise(formId, 0, windowevent::kActivated, {}, nullptr);
           form->inActivation = false;
         }
-        if (!pw::isWindow(w)) return 0;
+        // A handler that closed the form or activated another window keeps
+        // it so: no focus handling that would take the activation back.
+        if (!pw::isWindow(w) || pw::activeWindow() != w) return 0;
         // Focus goes back to the child that had it.
         if (form->lastFocus && pw::isWindow(form->lastFocus) && pw::isDescendant(w, form->lastFocus)) {
           pw::setFocus(form->lastFocus);

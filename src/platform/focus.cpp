@@ -49,6 +49,15 @@ void onActiveChanged(GObject* object, GParamSpec*, gpointer) {
   if (active) {
     if (g_active == h) return;
     WindowHandle previous = g_active ? g_active : isWindow(g_lastDeactivated) ? g_lastDeactivated : 0;
+    // The window still recorded as active has not heard of its deactivation
+    // (its own change comes later, or is held back while a handler of its
+    // activation runs): it is told first, as it loses activation before h gains it.
+    if (WindowHandle old = g_active; old && isWindow(old)) {
+      g_active = 0;
+      sendMessage(old, msg::kActivate, 0, h);
+      if (g_focus == old || isDescendant(old, g_focus)) changeFocus(0);
+      if (g_active) return;  // a handler activated a window meanwhile
+    }
     g_active = h;
     g_lastDeactivated = 0;
     sendMessage(h, msg::kActivate, 1, previous);

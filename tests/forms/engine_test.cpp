@@ -12,6 +12,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -754,6 +756,216 @@ TEST_F(EngineTest, IdleEventsRunWhileTheHandlerAsksForMore) {
   runMessageLoop();  // the third idle round closes the last form, which ends the loop
   EXPECT_EQ(rounds, 3);
   EXPECT_FALSE(pw::isWindow(w));
+}
+
+// ---- Activation and focus ---------------------------------------------------------------
+
+// The focus events of the journal, in order.
+std::vector<std::string> focusEvents() {
+  std::vector<std::string> out;
+  for (const std::string& e : journal())
+    if (e.find("Focus") != std::string::npos) out.push_back(e);
+  return out;
+}
+
+TEST_F(EngineTest, FirstActivatedComesOnceBeforeActivatedAndTheFocusedChildComesBack) {
+  pw::WindowHandle main = load(kMain);
+  ASSERT_TRUE(main);
+  activate(main);
+  EXPECT_EQ(count("OnMainFirstActivated"), 1);
+  EXPECT_LT(indexOf("OnMainFirstActivated"), indexOf("OnMainActivated"));
+  // Not the first Tab stop (按钮2): the button clicked last.
+  pw::WindowHandle b1 = item(kMain, kButton1);
+  clickAt(onScreen(b1, 10, 10));
+  ASSERT_TRUE(pumpUntil([&] { return pw::focusWindow() == b1; }));
+  pw::WindowHandle other = load(kSelfClosing);
+  ASSERT_TRUE(other);
+  activate(other);
+  EXPECT_EQ(count("OnMainDeactivated"), 1);
+  EXPECT_NE(pw::focusWindow(), b1);
+  activate(main);
+  EXPECT_EQ(count("OnMainActivated"), 2);
+  EXPECT_EQ(count("OnMainFirstActivated"), 1);
+  EXPECT_TRUE(pumpUntil([&] { return pw::focusWindow() == b1; })) << pw::focusWindow();
+  // A new window of the form has a first activation of its own.
+  engine().destroyForm(kMain);
+  journal().clear();
+  main = load(kMain);
+  activate(main);
+  EXPECT_EQ(count("OnMainFirstActivated"), 1);
+  EXPECT_LT(indexOf("OnMainFirstActivated"), indexOf("OnMainActivated"));
+}
+
+TEST_F(EngineTest, ActivationEventsAreNotRaisedAgainWhileOneIsHandled) {
+  pw::WindowHandle other = load(kSelfClosing);
+  ASSERT_TRUE(other);
+  activate(other);
+  // Main's first Activated hands the activation to the other form and waits
+  // for it: main is deactivated meanwhile, without a Deactivated event.
+  bool handedOver = false;
+  behaviour()["OnMainActivated"] = [&](std::span<const std::uint64_t>) {
+    if (count("OnMainActivated") == 1) {
+      pw::activateWindow(other);
+      handedOver = pumpUntil([&] { return pw::activeWindow() == other; });
+    }
+    return HandlerResult{};
+  };
+  pw::WindowHandle main = load(kMain);
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(pumpUntil([&] { return handedOver; }));
+  pumpFor(200);
+  EXPECT_EQ(count("OnMainDeactivated"), 0);
+  EXPECT_EQ(pw::activeWindow(), other);
+  // The guard ends with the handler.
+  activate(main);
+  EXPECT_EQ(count("OnMainActivated"), 2);
+  activate(other);
+  EXPECT_EQ(count("OnMainDeactivated"), 1);
+}
+
+TEST_F(EngineTest, DisabledFormHandsItsActivationToTheModalForm) {
+  pw::WindowHandle main = load(kMain);
+  ASSERT_TRUE(main);
+  activate(main);
+  // Watch main's activation messages ahead of the engine.
+  auto mainActivated = std::make_shared<bool>(false);
+  pw::WindowProcedure engineProcedure = pw::replaceProcedure(
+      main, [mainActivated, &engineProcedure](pw::WindowHandle w, std::uint32_t id, pw::MessageParam a,
+                                              pw::MessageParam b) {
+        if (id == pw::msg::kActivate && a) *mainActivated = true;
+        return pw::callProcedure(engineProcedure, w, id, a, b);
+      });
+  int activatedBefore = count("OnMainActivated");
+  bool modalActiveFirst = false, mainWasActivated = false, modalActiveAfter = false;
+  pw::setTimer(main, 8, 100, [&](pw::WindowHandle, std::uintptr_t) {
+    pw::killTimer(main, 8);
+    pw::WindowHandle modal = engine().formWindow(kModal);
+    modalActiveFirst = pumpUntil([&] { return pw::activeWindow() == modal; });
+    *mainActivated = false;
+    pw::activateWindow(main);
+    mainWasActivated = pumpUntil([&] { return *mainActivated; });
+    modalActiveAfter = pumpUntil([&] { return *mainActivated && pw::activeWindow() == modal; });
+    pw::sendMessage(modal, pw::msg::kClose);
+  });
+  load(kModal, true);
+  pw::replaceProcedure(main, engineProcedure);
+  EXPECT_TRUE(modalActiveFirst);
+  EXPECT_TRUE(mainWasActivated);
+  EXPECT_TRUE(modalActiveAfter);
+  EXPECT_EQ(count("OnMainActivated"), activatedBefore);
+}
+
+TEST_F(EngineTest, GotAndLostFocusOnTheFormAndItsControls) {
+  pw::WindowHandle main = load(kMain);
+  ASSERT_TRUE(main);
+  activate(main);
+  pw::WindowHandle b2 = item(kMain, kButton2);
+  ASSERT_TRUE(pumpUntil([&] { return pw::focusWindow() == b2; }));
+  // Shown: the form is told it has the focus (no child has it yet); activated:
+  // the form gets the focus and hands it to its first Tab stop.
+  EXPECT_EQ(focusEvents(), (std::vector<std::string>{"OnMainGotFocus", "OnMainGotFocus", "OnMainLostFocus",
+                                                     "OnButton2GotFocus"}));
+  journal().clear();
+  xdo("key Tab");  // 按钮1
+  ASSERT_TRUE(pumpUntil([&] { return count("OnButton2LostFocus") == 1; }));
+  xdo("key Tab key Tab");  // 按钮3, 按钮2
+  ASSERT_TRUE(pumpUntil([&] { return count("OnButton2GotFocus") == 1; }));
+  // Deactivation takes the focus away; reactivation gives it back to the control, not the form.
+  activate(load(kSelfClosing));
+  activate(main);
+  ASSERT_TRUE(pumpUntil([&] { return pw::focusWindow() == b2; }));
+  EXPECT_EQ(focusEvents(), (std::vector<std::string>{"OnButton2LostFocus", "OnButton2GotFocus", "OnButton2LostFocus",
+                                                     "OnButton2GotFocus"}));
+}
+
+TEST_F(EngineTest, CommonEventResultsSwallowTheMessageOrReplaceTheCharacter) {
+  pw::WindowHandle main = load(kMain);
+  ASSERT_TRUE(main);
+  activate(main);
+  pw::WindowHandle b1 = item(kMain, kButton1), b2 = item(kMain, kButton2);
+  auto received = [&](std::uint32_t message) {
+    std::vector<std::uint64_t> out;
+    for (const auto& r : testing::receivedInput())
+      if (r.window == b2 && r.message == message) out.push_back(r.first);
+    return out;
+  };
+  // A press refused by LeftDown never reaches the button (which would take the
+  // focus); the release still does, and the button raises its click.
+  pw::setFocus(b1);
+  testing::receivedInput().clear();
+  behaviour()["OnButton2LeftDown"] = refuse;
+  clickAt(onScreen(b2, 5, 5));
+  ASSERT_TRUE(pumpUntil([&] { return count("OnButton2") == 1; }));
+  EXPECT_EQ(count("OnButton2LeftDown"), 1);
+  EXPECT_TRUE(received(pw::msg::kLeftButtonDown).empty());
+  EXPECT_EQ(pw::focusWindow(), b1);
+  behaviour().erase("OnButton2LeftDown");
+  pumpFor(600);  // not a double click
+  clickAt(onScreen(b2, 6, 6));
+  ASSERT_TRUE(pumpUntil([&] { return count("OnButton2") == 2; }));
+  EXPECT_EQ(received(pw::msg::kLeftButtonDown).size(), 1u);
+  EXPECT_EQ(pw::focusWindow(), b2);
+
+  // Keys on the focused button: KeyDown false swallows the key (and so its
+  // character); Char's value replaces the character, 0 swallows it.
+  struct KeyCase {
+    const char* what;
+    std::optional<std::uint32_t> keyDownResult, charResult;
+    std::vector<std::uint64_t> keys, characters;
+  };
+  const KeyCase cases[] = {
+      {"no values", {}, {}, {'A'}, {'a'}},
+      {"KeyDown true", 1u, {}, {'A'}, {'a'}},
+      {"KeyDown false", 0u, {}, {}, {}},
+      {"Char replaces", {}, 'b', {'A'}, {'b'}},
+      {"Char 0", {}, 0u, {'A'}, {}},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    behaviour().clear();
+    auto answer = [](std::optional<std::uint32_t> v) {
+      return [v](std::span<const std::uint64_t>) { return v ? HandlerResult{true, *v} : HandlerResult{}; };
+    };
+    behaviour()["OnButton2KeyDown"] = answer(c.keyDownResult);
+    behaviour()["OnButton2Char"] = answer(c.charResult);
+    testing::receivedInput().clear();
+    int before = count("OnButton2KeyDown");
+    xdo("key a");
+    ASSERT_TRUE(pumpUntil([&] { return count("OnButton2KeyDown") == before + 1; }));
+    pumpFor(150);
+    EXPECT_EQ(received(pw::msg::kKeyDown), c.keys);
+    EXPECT_EQ(received(pw::msg::kChar), c.characters);
+  }
+  // The handlers saw the key code with the key state, and the character.
+  behaviour().clear();
+  xdo("key a");
+  ASSERT_TRUE(pumpUntil([&] { return journal().back() == "OnButton2Char"; }));
+  EXPECT_EQ(g_lastArgs, (std::vector<std::uint64_t>{'a'}));
+  EXPECT_EQ(journal()[journal().size() - 2], "OnButton2KeyDown");
+}
+
+TEST_F(EngineTest, NoEventsWhileAControlIsRebuilt) {
+  pw::WindowHandle main = load(kMain);
+  ASSERT_TRUE(main);
+  EXPECT_EQ(count("OnBoxShown"), 1);  // told at load, when events flow again
+  activate(main);
+  pw::WindowHandle box = item(kMain, kBox);
+  pw::setFocus(box);
+  ASSERT_EQ(pw::focusWindow(), box);
+  EXPECT_EQ(count("OnBoxGotFocus"), 1);
+  journal().clear();
+  writeProperty(kMain, kBox, 8 + picbox::kBorder, -1, 1, 0);
+  pw::WindowHandle fresh = item(kMain, kBox);
+  ASSERT_NE(fresh, box);
+  pumpFor(100);
+  // The new control is told that the form is shown and gets the focus, the
+  // old one loses it: none of it raises an event.
+  EXPECT_EQ(journal(), std::vector<std::string>{});
+  EXPECT_EQ(pw::focusWindow(), fresh);
+  EXPECT_EQ(errorDepth(), 0);
+  // Afterwards the new control's events flow.
+  pw::setFocus(item(kMain, kButton2));
+  EXPECT_EQ(count("OnBoxLostFocus"), 1);
 }
 
 // ---- Pictures of every format -----------------------------------------------------------

@@ -46,8 +46,18 @@ std::uint32_t faceColour(std::uint32_t type) {  // 0xRRGGBB
   }
 }
 
+void raiseEvent0(const TestControl& c) {
+  EventRecord e;
+  e.formId = c.formId;
+  e.itemId = c.itemId;
+  e.event = 0;
+  runtimeNotify(notifycode::kRaiseEvent, reinterpret_cast<std::intptr_t>(&e), 0);
+}
+
 pw::MessageResult procedure(pw::WindowHandle w, std::uint32_t id, pw::MessageParam a, pw::MessageParam b) {
   TestControl* c = find(w);
+  if (c && (id == pw::msg::kKeyDown || id == pw::msg::kChar || id == pw::msg::kLeftButtonDown))
+    receivedInput().push_back({w, id, static_cast<std::uint64_t>(a)});
   switch (id) {
     case pw::msg::kPaint:
       if (c) {
@@ -67,13 +77,10 @@ pw::MessageResult procedure(pw::WindowHandle w, std::uint32_t id, pw::MessagePar
       if (c && c->type == kButtonType) pw::setFocus(w);
       return 0;
     case pw::msg::kLeftButtonUp:
-      if (c && c->type == kButtonType) {
-        EventRecord e;
-        e.formId = c->formId;
-        e.itemId = c->itemId;
-        e.event = 0;
-        runtimeNotify(notifycode::kRaiseEvent, reinterpret_cast<std::intptr_t>(&e), 0);
-      }
+      if (c && c->type == kButtonType) raiseEvent0(*c);
+      return 0;
+    case kFormShownMessage:
+      if (c && c->type == kPicBoxType) raiseEvent0(*c);
       return 0;
     case pw::msg::kFinalDestroy:
       if (c) {
@@ -166,6 +173,11 @@ void installTestControls() {
 }
 
 int testControlsCreated() { return g_created; }
+
+std::vector<ReceivedInput>& receivedInput() {
+  static std::vector<ReceivedInput> received;
+  return received;
+}
 
 std::uint32_t testControlType(ControlWindow window) {
   TestControl* c = find(window);

@@ -3,9 +3,12 @@
 // own properties, takes the focus on a click when its type can, raises its
 // event 0 when a Button is clicked, answers is-default-button from a
 // Button's IsDefault and asks to be rebuilt whenever a PicBox property is set.
+// A PicBox raises its event 0 when told that its form is shown. Every test
+// control notes the key, character and left-button-down messages it gets.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "forms/control_interface.h"
 
@@ -18,5 +21,13 @@ void installTestControls();
 int testControlsCreated();
 // The TypeRef of a test control's window (0 when it is not one).
 std::uint32_t testControlType(ControlWindow window);
+
+// The input messages test controls got, in order (cleared by the caller).
+struct ReceivedInput {
+  ControlWindow window;
+  std::uint32_t message;
+  std::uint64_t first;
+};
+std::vector<ReceivedInput>& receivedInput();
 
 }  // namespace qelto::forms::testing

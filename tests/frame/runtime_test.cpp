@@ -2,40 +2,16 @@
 // on the test display; runtime error boxes are read off the real dialog and
 // answered with a real key press.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "child_program.h"
+
 namespace {
 
-struct ChildRun {
-  int exitCode = -1000;
-  std::vector<std::string> lines;
-  bool answered = false;
-
-  bool has(const std::string& line) const {
-    for (const auto& l : lines)
-      if (l == line) return true;
-    return false;
-  }
-  // Index of a line, or -1.
-  int at(const std::string& line) const {
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      if (lines[i] == line) return static_cast<int>(i);
-    return -1;
-  }
-  std::string all() const {
-    std::string s;
-    for (const auto& l : lines) s += l + "\n";
-    return s;
-  }
-};
+using qelto::testsupport::ChildRun;
 
 // Answers the runtime error box the way a user would: focus it, press Enter.
 bool answerBox() {
@@ -43,49 +19,21 @@ bool answerBox() {
                      "windowfocus --sync key Return >/dev/null 2>&1") == 0;
 }
 
-ChildRun runProgram(const std::string& mode) {
-  int out[2];
-  EXPECT_EQ(pipe(out), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    execl(FRAME_PROGRAM, FRAME_PROGRAM, mode.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  ChildRun run;
-  std::string pending;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  for (;;) {
-    pollfd p{out[0], POLLIN, 0};
-    int left = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
-    if (left <= 0) {
-      kill(pid, SIGKILL);
-      ADD_FAILURE() << mode << ": timed out\n" << run.all();
-      break;
-    }
-    if (poll(&p, 1, left) <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(out[0], buf, sizeof buf);
-    if (n <= 0) break;
-    pending.append(buf, static_cast<std::size_t>(n));
-    for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1)) {
-      run.lines.push_back(pending.substr(0, nl));
-      if (run.lines.back().rfind("depth ", 0) == 0) run.answered = answerBox();
-    }
-  }
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+struct FrameRun : ChildRun {
+  bool answered = false;
+};
+
+// frame_program in mode `mode`; a runtime error box it shows is answered.
+FrameRun runProgram(const std::string& mode) {
+  FrameRun run;
+  static_cast<ChildRun&>(run) = qelto::testsupport::runChild(FRAME_PROGRAM, mode, [&](ChildRun& r) {
+    if (r.lines.back().rfind("depth ", 0) == 0) run.answered = answerBox();
+  });
   return run;
 }
 
 TEST(RuntimeExit, NormalExitRunsTheExitSequenceInOrder) {
-  ChildRun r = runProgram("exit-order");
+  FrameRun r = runProgram("exit-order");
   EXPECT_EQ(r.exitCode, 0) << r.all();
   const std::vector<std::string> expected = {
       "library notified 1 with the notify entry",
@@ -102,14 +50,14 @@ TEST(RuntimeExit, NormalExitRunsTheExitSequenceInOrder) {
 }
 
 TEST(RuntimeExit, AStartupFormGoneBeforeTheLoopLetsTheLoopReturnAtOnce) {
-  ChildRun r = runProgram("closes-early");
+  FrameRun r = runProgram("closes-early");
   EXPECT_EQ(r.exitCode, 0) << r.all();
   EXPECT_TRUE(r.has("loop ended"));
   EXPECT_TRUE(r.has("program returned 0"));
 }
 
 TEST(RuntimeExit, EndProgramRunsTheSameSequenceAndEndsWithItsCode) {
-  ChildRun r = runProgram("end-program");
+  FrameRun r = runProgram("end-program");
   EXPECT_EQ(r.exitCode, 7) << r.all();
   const std::vector<std::string> tail = {"forms destroyed", "cleanup A on main thread", "cleanup B",
                                          "library notified 6 value 42", "resources released, hidden owner alive"};
@@ -120,14 +68,14 @@ TEST(RuntimeExit, EndProgramRunsTheSameSequenceAndEndsWithItsCode) {
 }
 
 TEST(RuntimeExit, EndProgramFromAWorkerThreadRunsOnTheMainThread) {
-  ChildRun r = runProgram("end-from-thread");
+  FrameRun r = runProgram("end-from-thread");
   EXPECT_EQ(r.exitCode, 5) << r.all();
   EXPECT_TRUE(r.has("cleanup A on main thread")) << r.all();
   EXPECT_TRUE(r.has("cleanup B"));
 }
 
 TEST(RuntimeExit, EndProgramInsideTheExitSequenceTerminatesAtOnce) {
-  ChildRun r = runProgram("end-in-cleanup");
+  FrameRun r = runProgram("end-in-cleanup");
   EXPECT_EQ(r.exitCode, 9) << r.all();
   EXPECT_TRUE(r.has("cleanup A on main thread"));
   EXPECT_FALSE(r.has("cleanup B")) << r.all();
@@ -148,7 +96,7 @@ TEST(RuntimeErrorBox, ShowsTheMessageAndEndsWithMinusOne) {
       {"alloc", "运行时出错!||错误信息：分配 35184372088832 字节内存失败!|"},
   };
   for (const BoxCase& c : cases) {
-    ChildRun r = runProgram(c.mode);
+    FrameRun r = runProgram(c.mode);
     EXPECT_EQ(r.exitCode, 255) << c.mode << "\n" << r.all();
     EXPECT_TRUE(r.answered) << c.mode;
     EXPECT_TRUE(r.has("BOX caption=错误 stop=yes")) << c.mode << "\n" << r.all();
@@ -165,7 +113,7 @@ TEST(RuntimeErrorBox, ShowsTheMessageAndEndsWithMinusOne) {
 
 TEST(RuntimeErrorBox, CorruptDescriptionIsFatal) {
   for (const char* mode : {"corrupt1", "corrupt3", "corrupt20", "corrupt40", "corrupt100", "corrupt-count"}) {
-    ChildRun r = runProgram(mode);
+    FrameRun r = runProgram(mode);
     EXPECT_EQ(r.exitCode, 255) << mode << "\n" << r.all();
     EXPECT_TRUE(r.has("description refused")) << mode << "\n" << r.all();
     EXPECT_TRUE(r.has("TEXT=运行时出错!||错误信息：载入窗口模板数据段出错!|")) << mode << "\n" << r.all();
