@@ -86,5 +86,9 @@ ControlOperation asOperation(Op routine) {
 constexpr std::uint32_t kFormLoadedMessage = 0x806F;
 constexpr std::uint32_t kFormShownMessage = 0x8076;
 constexpr std::uint32_t kFormWindowLoadedMessage = 0x8004;
+// Asked of the focused control's window before the form acts on Enter or
+// Esc (first = the virtual key). A control answering 1 takes the key itself:
+// the form leaves it alone and the control gets it as usual.
+constexpr std::uint32_t kTakesKeyMessage = 0x8087;
 
 }  // namespace qelto::forms

@@ -143,11 +143,15 @@ bool Engine::preTranslate(pw::Message& m) {
         d.moveFocus(*form, (m.keyState & pw::keystate::kShift) != 0);
         return true;
       }
-      if (key == pw::vk::kEnter) {
-        WindowHandle focused = d.itemWindowAbove(pw::focusWindow());
-        if (d.clickDefaultButton(*form, focused)) return true;
+      // Enter and Esc are the form's unless the focused control takes them itself.
+      WindowHandle focused = 0;
+      bool controlTakes = false;
+      if (key == pw::vk::kEnter || key == pw::vk::kEscape) {
+        focused = d.itemWindowAbove(pw::focusWindow());
+        controlTakes = focused && focused != form->window && pw::sendMessage(focused, kTakesKeyMessage, key) == 1;
       }
-      if (key == pw::vk::kEscape && data && data->settings.word(window::kEscCloses)) {
+      if (key == pw::vk::kEnter && !controlTakes && d.clickDefaultButton(*form, focused)) return true;
+      if (key == pw::vk::kEscape && !controlTakes && data && data->settings.word(window::kEscCloses)) {
         requestClose(form->id);
         return true;
       }

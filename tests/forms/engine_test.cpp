@@ -694,6 +694,34 @@ TEST_F(EngineTest, EnterClicksTheDefaultButtonAndEscCloses) {
   EXPECT_TRUE(pumpUntil([&] { return !pw::isWindow(w); }));
 }
 
+TEST_F(EngineTest, FocusedControlThatTakesEnterOrEscKeepsThemFromTheForm) {
+  pw::WindowHandle w = load(kMain);
+  ASSERT_TRUE(w);
+  activate(w);
+  pw::WindowHandle b2 = item(kMain, kButton2);
+  pw::setFocus(b2);
+  journal().clear();
+  // Taken by the control: no default-button click, no close.
+  testing::setKeysTaken(b2, {pw::vk::kEnter, pw::vk::kEscape});
+  xdo("key Return Escape");
+  pumpFor(300);
+  EXPECT_EQ(count("OnButton1"), 0);
+  EXPECT_EQ(count("OnMainCloseRequested"), 0);
+  EXPECT_TRUE(pw::isWindow(w));
+  // Enter taken, Esc not: Esc closes.
+  testing::setKeysTaken(b2, {pw::vk::kEnter});
+  xdo("key Return");
+  pumpFor(200);
+  EXPECT_EQ(count("OnButton1"), 0);
+  behaviour()["OnMainCloseRequested"] = refuse;
+  xdo("key Escape");
+  EXPECT_TRUE(pumpUntil([&] { return count("OnMainCloseRequested") == 1; }));
+  // Not taken: Enter clicks the form's default button.
+  testing::setKeysTaken(b2, {});
+  xdo("key Return");
+  EXPECT_TRUE(pumpUntil([&] { return count("OnButton1") == 1; }));
+}
+
 TEST_F(EngineTest, EnterMovesFocusWhenTheFormAsksForIt) {
   pw::WindowHandle w = load(kHidden);
   writeProperty(kHidden, 0, kVisible, -1, 1, 0);

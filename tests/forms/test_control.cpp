@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -23,6 +24,7 @@ struct TestControl {
   std::uint32_t formId = 0, itemId = 0;
   std::optional<UnitData> unit;
   Bytes scratch;
+  std::vector<int> keysTaken;  // Enter or Esc: answered as taken by the control itself
 };
 
 std::map<pw::WindowHandle, TestControl>& controls() {
@@ -82,6 +84,8 @@ pw::MessageResult procedure(pw::WindowHandle w, std::uint32_t id, pw::MessagePar
     case kFormShownMessage:
       if (c && c->type == kPicBoxType) raiseEvent0(*c);
       return 0;
+    case kTakesKeyMessage:
+      return c && std::find(c->keysTaken.begin(), c->keysTaken.end(), static_cast<int>(a)) != c->keysTaken.end();
     case pw::msg::kFinalDestroy:
       if (c) {
         std::uint32_t formId = c->formId, itemId = c->itemId;
@@ -177,6 +181,10 @@ int testControlsCreated() { return g_created; }
 std::vector<ReceivedInput>& receivedInput() {
   static std::vector<ReceivedInput> received;
   return received;
+}
+
+void setKeysTaken(ControlWindow window, std::vector<int> keys) {
+  if (TestControl* c = find(window)) c->keysTaken = std::move(keys);
 }
 
 std::uint32_t testControlType(ControlWindow window) {

@@ -4,7 +4,8 @@
 // event 0 when a Button is clicked, answers is-default-button from a
 // Button's IsDefault and asks to be rebuilt whenever a PicBox property is set.
 // A PicBox raises its event 0 when told that its form is shown. Every test
-// control notes the key, character and left-button-down messages it gets.
+// control notes the key, character and left-button-down messages it gets, and
+// answers whether it takes Enter or Esc itself as a test told it.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,9 @@ namespace qelto::forms::testing {
 
 // Installs the test control as the interface of every control type of the program.
 void installTestControls();
+
+// Makes a test control answer that it takes these keys (Enter, Esc) itself.
+void setKeysTaken(ControlWindow window, std::vector<int> keys);
 
 // How many test controls were created so far (a rebuild creates one more).
 int testControlsCreated();
