@@ -14,6 +14,8 @@ packages=(
   xvfb xauth openbox xdotool x11-utils x11-apps imagemagick trayer desktop-file-utils
   libgif-dev libstb-dev python3 fonts-arphic-uming fontconfig dbus-x11
   pulseaudio alsa-utils libasound2-plugins
+  # tests: the pointer shape the X server shows
+  libxfixes-dev
 )
 
 missing=()

@@ -1,7 +1,9 @@
 // The form engine on real windows (Xvfb with a window manager), driven by the
 // test forms compiled from engine/forms.src and real key presses and clicks.
 #include <gtest/gtest.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <cairo.h>
 
@@ -290,6 +292,46 @@ TEST_F(EngineTest, CommonPropertiesClampAndActOnTheWindows) {
   ASSERT_EQ(binaryBytes(got).size(), 4u);
   EXPECT_EQ(binaryBytes(got)[0], 3);
   runtimeFree(got);
+}
+
+// The pointer shape the X server shows now: size, hot spot and pixels.
+std::vector<unsigned long> shownPointer() {
+  std::vector<unsigned long> out;
+  if (XFixesCursorImage* image = XFixesGetCursorImage(gdk_x11_get_default_xdisplay())) {
+    out = {image->width, image->height, image->xhot, image->yhot};
+    out.insert(out.end(), image->pixels, image->pixels + image->width * image->height);
+    XFree(image);
+  }
+  return out;
+}
+
+void writePointer(std::uint32_t form, std::uint32_t item, std::uint32_t publicChoice) {
+  std::uint8_t* block = newBinary(Bytes{static_cast<std::uint8_t>(publicChoice), 0, 0, 0});
+  std::uint64_t bw = pointerWords(block);
+  writeProperty(form, item, kMousePointer, -1, lo(bw), hi(bw));
+  runtimeFree(block);
+}
+
+TEST_F(EngineTest, MousePointerWriteShowsTheNewShapeWithoutAMove) {
+  pw::WindowHandle w = load(kMain);
+  ASSERT_TRUE(w);
+  activate(w);
+  pw::Point p = onScreen(item(kMain, kLabel), 10, 10);
+  xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
+  pumpFor(200);
+  std::vector<unsigned long> before = shownPointer();
+  ASSERT_FALSE(before.empty());
+  writePointer(kMain, kLabel, 2);  // the cross
+  pumpFor(100);
+  std::vector<unsigned long> cross = shownPointer();
+  EXPECT_NE(cross, before);
+  writePointer(kMain, kLabel, 4);  // the hand
+  pumpFor(100);
+  EXPECT_NE(shownPointer(), cross);
+  EXPECT_NE(shownPointer(), before);
+  writePointer(kMain, kLabel, 0);  // the default again
+  pumpFor(100);
+  EXPECT_EQ(shownPointer(), before);
 }
 
 TEST_F(EngineTest, OwnPropertiesGoThroughTheControlAndTheFontBySubIndex) {
