@@ -200,7 +200,12 @@ WindowHandle createWindow(const CreateParams& params) {
     gtk_container_add(GTK_CONTAINER(w.toplevel), w.surface);
     gtk_widget_show(w.surface);
     gtk_window_set_title(GTK_WINDOW(w.toplevel), gbk::toUtf8(w.text).c_str());
-    if (owner) gtk_window_set_transient_for(GTK_WINDOW(w.toplevel), GTK_WINDOW(owner->toplevel));
+    if (owner) {
+      // The hint names the owner's X window, which an owner never shown (the
+      // runtime's hidden owner window) has only once it is realized.
+      gtk_widget_realize(owner->toplevel);
+      gtk_window_set_transient_for(GTK_WINDOW(w.toplevel), GTK_WINDOW(owner->toplevel));
+    }
   }
   ++w.cls->windows;
   {

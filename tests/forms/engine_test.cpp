@@ -630,6 +630,55 @@ TEST_F(EngineTest, MenuItemPropertiesUpdateTheLiveBar) {
   EXPECT_EQ(count("OnMenuHelp"), 1);
 }
 
+// ---- Topmost forms and taskbar entries --------------------------------------------------
+
+constexpr std::uint32_t kTopNoTaskbar = 0x52010400, kTopWithTaskbar = 0x52010410;
+
+std::string xidOf(std::string_view title) {
+  std::string xid = run("xdotool search --name '^" + std::string(title) + "$' | head -n1");
+  return xid.substr(0, xid.find('\n'));
+}
+std::string xprop(std::string_view title, const std::string& property) {
+  return run("xprop -id " + xidOf(title) + " " + property);
+}
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(EngineTest, AlwaysOnTopAndShowInTaskbarOnTheWindowManagersWindows) {
+  pw::WindowHandle a = load(kTopNoTaskbar), b = load(kTopWithTaskbar);
+  ASSERT_TRUE(a && b);
+  const std::string titleA = "置顶无任务栏", titleB = "置顶有任务栏";
+  EXPECT_TRUE(pumpUntil([&] { return has(xprop(titleA, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"); }));
+  // No taskbar entry: no button, and owned by the hidden owner window, which is never shown.
+  EXPECT_EQ(pw::ownerWindow(a), hiddenOwnerWindow());
+  EXPECT_TRUE(has(xprop(titleA, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR"));
+  std::string transient = xprop(titleA, "WM_TRANSIENT_FOR");
+  auto at = transient.find("# ");
+  ASSERT_NE(at, std::string::npos) << transient;
+  EXPECT_TRUE(has(run("xwininfo -id " + transient.substr(at + 2)), "IsUnMapped"));
+  // With a taskbar entry: a button, no owner.
+  EXPECT_TRUE(pumpUntil([&] { return has(xprop(titleB, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"); }));
+  EXPECT_FALSE(has(xprop(titleB, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR"));
+  EXPECT_TRUE(has(xprop(titleB, "WM_TRANSIENT_FOR"), "not found"));
+  // Off at run time: at once; the topmost form without a taskbar entry stays
+  // topmost and above it.
+  writeProperty(kTopWithTaskbar, 0, 8 + window::kAlwaysOnTop, -1, 0, 0);
+  EXPECT_TRUE(pumpUntil([&] { return !has(xprop(titleB, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"); }));
+  EXPECT_TRUE(has(xprop(titleA, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"));
+  auto hexId = [&](const std::string& title) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%lx", std::stoul(xidOf(title)));
+    return std::string(buf);
+  };
+  std::string stacking = run("xprop -root _NET_CLIENT_LIST_STACKING");  // bottom to top
+  stacking = stacking.substr(0, stacking.find_last_not_of("\n") + 1) + ",";
+  ASSERT_TRUE(has(stacking, hexId(titleA) + ",") && has(stacking, hexId(titleB) + ",")) << stacking;
+  EXPECT_GT(stacking.find(hexId(titleA) + ","), stacking.find(hexId(titleB) + ","));
+  // On again, at once.
+  writeProperty(kTopWithTaskbar, 0, 8 + window::kAlwaysOnTop, -1, 1, 0);
+  EXPECT_TRUE(pumpUntil([&] { return has(xprop(titleB, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"); }));
+  EXPECT_EQ(readInt(kTopWithTaskbar, 0, 8 + window::kAlwaysOnTop), 1);
+}
+
 // ---- Closing, destruction, modal -------------------------------------------------------
 
 TEST_F(EngineTest, CloseSequenceAsksCloseRequestedThenCanClose) {
