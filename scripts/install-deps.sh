@@ -9,6 +9,8 @@ packages=(
   # libraries
   libgtk-3-dev libwebkit2gtk-4.1-dev libasound2-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
   libboost-regex-dev libx11-dev libxext-dev
+  # the desktop session's end (X session management)
+  libsm-dev libice-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool x11-utils x11-apps imagemagick trayer desktop-file-utils

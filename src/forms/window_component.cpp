@@ -353,6 +353,11 @@ pw::MessageResult Engine::Impl::formProcedure(WindowHandle w, std::uint32_t id, 
     case kDestroyFormMessage:
       if (form->markedForDestroy) Engine::instance().destroyForm(formId);
       return 0;
+    case pw::msg::kQueryEndSession: {
+      // The session's end asks only CanClose; false refuses it.
+      HandlerResult r = raise(formId, 0, windowevent::kCanClose, {}, nullptr);
+      return refuses(r) ? 0 : 1;
+    }
     case pw::msg::kDestroy:
       raise(formId, 0, windowevent::kWillBeDestroyed, {}, nullptr);
       return forward();

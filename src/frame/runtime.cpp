@@ -16,6 +16,7 @@
 #include "platform/message_loop.h"
 #include "platform/message_queue.h"
 #include "platform/native_paths.h"
+#include "platform/session.h"
 #include "platform/window.h"
 
 namespace qelto {
@@ -238,6 +239,7 @@ int runProgram(const ProgramHeader& header, StartRoutine start, int argc, char**
 
 int standardStart(ExitCleanupRoutine cleanup, std::uint32_t startupForm) {
   initRuntime();
+  platform::joinSession();  // the session's end asks the forms (CanClose)
   std::fesetenv(FE_DFL_ENV);
   if (cleanup) registerExitCleanup(cleanup);
   loadStartupForm(startupForm);

@@ -77,6 +77,10 @@ inline constexpr std::uint32_t kTimer = 0x001A;
 inline constexpr std::uint32_t kQuit = 0x001B;
 // kCommand: first = command id, second = the window sending it (or 0). Free for controls and menus.
 inline constexpr std::uint32_t kCommand = 0x001C;
+// The desktop session (session.h). kQueryEndSession: answer 0 to refuse its
+// end (the default procedure agrees). kEndSession: first = 1 it ends, 0 it goes on.
+inline constexpr std::uint32_t kQueryEndSession = 0x001D;
+inline constexpr std::uint32_t kEndSession = 0x001E;
 
 // Input. Mouse messages: first = KeyState bits, second = packed client
 // coordinates of the window the message is for (negative outside it).

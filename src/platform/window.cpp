@@ -126,6 +126,8 @@ MessageResult defaultProcedure(WindowHandle window, std::uint32_t id, MessagePar
     case msg::kClose:
       destroyWindow(window);
       return 0;
+    case msg::kQueryEndSession:
+      return 1;
     case msg::kActivate:
       if (first != 0 && !isMinimised(window)) {
         WindowHandle f = focusWindow();

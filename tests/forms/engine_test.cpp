@@ -30,6 +30,7 @@
 #include "platform/message_loop.h"
 #include "platform/message_queue.h"
 #include "platform/screenshot.h"
+#include "platform/session.h"
 #include "platform/window.h"
 #include "platform/window_menu.h"
 #include "platform/keycodes.h"
@@ -698,6 +699,43 @@ TEST_F(EngineTest, CloseSequenceAsksCloseRequestedThenCanClose) {
   EXPECT_FALSE(pw::isWindow(w));
   EXPECT_EQ(count("OnMainDestroyed"), 1);
   EXPECT_FALSE(engine().isLoaded(kMain));
+}
+
+TEST_F(EngineTest, SessionEndAsksOnlyCanClose) {
+  pw::WindowHandle main = load(kMain), other = load(kMenuForm);
+  ASSERT_TRUE(main && other);
+  std::vector<std::pair<pw::WindowHandle, pw::MessageParam>> told;
+  for (pw::WindowHandle w : {main, other}) {
+    auto previous = pw::windowProcedure(w);
+    pw::replaceProcedure(w, [&told, previous](pw::WindowHandle h, std::uint32_t id, pw::MessageParam a,
+                                             pw::MessageParam b) {
+      if (id == pw::msg::kEndSession) told.emplace_back(h, a);
+      return pw::callProcedure(previous, h, id, a, b);
+    });
+  }
+  // Refused: the windows asked so far hear that the session goes on; no form closes.
+  behaviour()["OnMainCanClose"] = refuse;
+  EXPECT_EQ(pw::sendMessage(main, pw::msg::kQueryEndSession), 0);
+  EXPECT_FALSE(pw::queryEndSession());
+  EXPECT_EQ(count("OnMainCanClose"), 2);
+  EXPECT_EQ(count("OnMainCloseRequested"), 0);
+  EXPECT_TRUE(pw::isWindow(main));
+  EXPECT_EQ(told, (std::vector<std::pair<pw::WindowHandle, pw::MessageParam>>{{main, 0}}));
+  // No value: agreed, and the forms stay until the session really ends.
+  behaviour().clear();
+  told.clear();
+  EXPECT_EQ(pw::sendMessage(main, pw::msg::kQueryEndSession), 1);
+  EXPECT_TRUE(pw::queryEndSession());
+  EXPECT_TRUE(told.empty());
+  EXPECT_TRUE(pw::isWindow(main) && pw::isWindow(other));
+  EXPECT_EQ(count("OnMainCloseRequested"), 0);
+  // The end: every window hears it and the loop ends.
+  pw::endSession(true);
+  EXPECT_EQ(told, (std::vector<std::pair<pw::WindowHandle, pw::MessageParam>>{{main, 1}, {other, 1}}));
+  pw::Message m;
+  bool quit = false;
+  while (!quit && pw::peekMessage(m, true)) quit = m.id == pw::msg::kQuit;
+  EXPECT_TRUE(quit);
 }
 
 TEST_F(EngineTest, DestroyFormSkipsTheCloseEventsAndReloadStartsFromDesignValues) {
