@@ -225,8 +225,12 @@ WindowHandle keyTarget(WindowHandle eventWindow) {
 // Answers whether the event was taken (the toolkit must not see it).
 bool handleInput(GdkEvent* ev) {
   GtkWidget* widget = gtk_get_event_widget(ev);
-  if (!widget || isToolkitMenuEvent(widget)) return false;
+  if (!widget) return false;
   WindowHandle h = windowOfWidget(widget);
+  if (isToolkitMenuEvent(widget)) {
+    // The menu's own, except that a disabled window's menu bar takes no input.
+    return h && gtk_widget_get_ancestor(widget, GTK_TYPE_MENU_BAR) && !topLevelEnabled(h);
+  }
   WindowObject* w = find(h);
   if (!w || w->destroying) return false;
   bool key = ev->type == GDK_KEY_PRESS || ev->type == GDK_KEY_RELEASE;

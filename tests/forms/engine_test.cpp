@@ -525,6 +525,12 @@ TEST_F(EngineTest, MenuBarShowsTheFirstRunOfMenuItemsAboveTheClientArea) {
   std::filesystem::remove_all(dir);
   // A click just below the bar reaches the label.
   EXPECT_EQ(pw::windowFromPoint(pw::clientToScreen(w, {5, 2})), item(kMenuForm, 0x16010301));
+  // A new size keeps the bar: the client area follows the outer size.
+  int clientHeight = pw::clientRect(w).height();
+  writeProperty(kMenuForm, 0, kHeight, -1, 300, 0);
+  EXPECT_EQ(pw::clientRect(w).height(), clientHeight + 60);
+  EXPECT_TRUE(pumpUntil([&] { return xGeometry("菜单窗口").height == pw::clientRect(w).height() + bar; }));
+  EXPECT_EQ(pw::clientScreenRect(w).top, xGeometry("菜单窗口").top + bar);
 }
 
 TEST_F(EngineTest, ChoosingMenuEntriesWithTheMouseRaisesTheirItemsEvents) {
@@ -565,6 +571,15 @@ TEST_F(EngineTest, ChoosingMenuEntriesWithTheMouseRaisesTheirItemsEvents) {
   clickMenu(w, {1});
   EXPECT_TRUE(pumpUntil([&] { return count("OnMenuHelp") == 1; }));
   EXPECT_EQ(count("OnMenuOpen"), 1);
+  // The bar of a disabled form (under a modal form) takes no clicks.
+  pw::enableWindow(w, false);
+  clickMenu(w, {0});
+  pumpFor(300);
+  EXPECT_FALSE(pw::menuOpen(w));
+  clickMenu(w, {1});
+  pumpFor(300);
+  EXPECT_EQ(count("OnMenuHelp"), 1);
+  pw::enableWindow(w, true);
 }
 
 TEST_F(EngineTest, AcceleratorsComeBeforeTheFormsKeys) {
