@@ -128,6 +128,9 @@ MessageResult defaultProcedure(WindowHandle window, std::uint32_t id, MessagePar
       return 0;
     case msg::kQueryEndSession:
       return 1;
+    case msg::kSystemChar:
+      openMenuByMnemonic(window, static_cast<std::uint32_t>(first));
+      return 0;
     case msg::kActivate:
       if (first != 0 && !isMinimised(window)) {
         WindowHandle f = focusWindow();

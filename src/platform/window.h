@@ -32,7 +32,8 @@ using WindowProcedure = std::function<MessageResult(WindowHandle, std::uint32_t,
 
 // What the layer does with a message nobody handled: kClose destroys the
 // window, kActivate (activated) gives the window the focus unless it is
-// inside it already, kQueryEndSession agrees (1), every other message answers 0.
+// inside it already, kSystemChar opens the top-level's menu bar entry of that
+// mnemonic (window_menu.h), kQueryEndSession agrees (1), every other message answers 0.
 MessageResult defaultProcedure(WindowHandle window, std::uint32_t id, MessageParam first, MessageParam second);
 
 // Calls a procedure (none: the default procedure).

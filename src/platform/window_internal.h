@@ -80,6 +80,8 @@ void menuHeightChanged(WindowObject& w, int height);  // the client area shrinks
 
 // Menu bars (window_menu.cpp): events the toolkit's menus take for themselves.
 bool isToolkitMenuEvent(GtkWidget* widget);
+// Alt with a character: opens the bar entry of the window's top-level whose mnemonic it is.
+bool openMenuByMnemonic(WindowHandle window, std::uint32_t character);
 
 // Focus and capture (focus.cpp).
 void forgetFocusAndCapture(WindowObject& w);  // the window is going: move focus/capture away

@@ -210,6 +210,26 @@ bool isToolkitMenuEvent(GtkWidget* widget) {
   return child && GTK_IS_MENU_SHELL(child);
 }
 
+bool openMenuByMnemonic(WindowHandle window, std::uint32_t character) {
+  WindowObject* w = find(topLevelOf(window));
+  GtkWidget* bar = w && w->enabled ? barOf(*w) : nullptr;
+  if (!bar || character == 0 || character > 0x7F) return false;
+  guint key = gdk_keyval_to_lower(gdk_unicode_to_keyval(character));
+  GList* kids = gtk_container_get_children(GTK_CONTAINER(bar));
+  GtkWidget* found = nullptr;
+  for (GList* k = kids; k && !found; k = k->next) {
+    auto* item = static_cast<GtkWidget*>(k->data);
+    GtkWidget* label = GTK_IS_MENU_ITEM(item) ? gtk_bin_get_child(GTK_BIN(item)) : nullptr;
+    if (label && GTK_IS_LABEL(label) && gtk_widget_is_sensitive(item) &&
+        gdk_keyval_to_lower(gtk_label_get_mnemonic_keyval(GTK_LABEL(label))) == key)
+      found = item;
+  }
+  g_list_free(kids);
+  // As the toolkit's own mnemonics do: a popup opens with its first entry
+  // selected, an entry without one is chosen.
+  return found && gtk_widget_mnemonic_activate(found, FALSE);
+}
+
 }  // namespace detail
 
 using namespace detail;

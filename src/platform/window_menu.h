@@ -2,7 +2,8 @@
 //
 // The bar lies at the top of the window, inside the frame and above the
 // client area: the outer rectangle stays as it is and the client area
-// shrinks by the bar's height. Choosing an entry posts kCommand (first = the
+// shrinks by the bar's height. Alt with an entry's mnemonic letter opens it
+// (the default procedure's answer to kSystemChar). Choosing an entry posts kCommand (first = the
 // entry's command id, second = 0) to the window. The layer shows shortcut
 // keys beside the entries but leaves the keys themselves to the caller.
 #pragma once

@@ -603,6 +603,12 @@ TEST_F(EngineTest, AcceleratorsComeBeforeTheFormsKeys) {
   EXPECT_EQ(count("OnMenuPrint"), 0);
   EXPECT_EQ(std::count(keysDown.begin(), keysDown.end(), 'P'), 0);
   EXPECT_EQ(std::count(keysDown.begin(), keysDown.end(), pw::vk::kF5), 0);
+  // Alt with a mnemonic opens its popup with the first entry selected.
+  xdo("key alt+f");
+  ASSERT_TRUE(pumpUntil([&] { return pw::menuOpen(w); }));
+  xdo("key Return");
+  EXPECT_TRUE(pumpUntil([&] { return count("OnMenuOpen") == 2; }));
+  EXPECT_TRUE(pumpUntil([&] { return !pw::menuOpen(w); }));
   // Enabled at run time, its key works.
   writeProperty(kMenuForm, kMenuPrint, 2, -1, 0, 0);
   xdo("key ctrl+p");
