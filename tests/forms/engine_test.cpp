@@ -1,9 +1,7 @@
 // The form engine on real windows (Xvfb with a window manager), driven by the
 // test forms compiled from engine/forms.src and real key presses and clicks.
 #include <gtest/gtest.h>
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <X11/extensions/Xfixes.h>
 
 #include <cairo.h>
 
@@ -33,8 +31,14 @@
 #include "platform/session.h"
 #include "platform/window.h"
 #include "platform/window_menu.h"
+#include "platform/window_shape.h"
+#include "platform/region.h"
 #include "platform/keycodes.h"
 #include "test_control.h"
+
+// X headers last: their macros (Complex, None, ...) would clash with names above.
+#include <gdk/gdkx.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace qelto::forms {
 
@@ -531,6 +535,32 @@ TEST_F(EngineTest, MenuBarShowsTheFirstRunOfMenuItemsAboveTheClientArea) {
   EXPECT_EQ(pw::clientRect(w).height(), clientHeight + 60);
   EXPECT_TRUE(pumpUntil([&] { return xGeometry("菜单窗口").height == pw::clientRect(w).height() + bar; }));
   EXPECT_EQ(pw::clientScreenRect(w).top, xGeometry("菜单窗口").top + bar);
+}
+
+TEST_F(EngineTest, ShapeOfAFormWithAMenuBarIsInOuterCoordinates) {
+  pw::WindowHandle w = load(kMenuForm);
+  ASSERT_TRUE(w);
+  activate(w);
+  // The outer rectangle less its top 10 pixels: the bar and the whole client area stay.
+  pw::Region shape(pw::Rect{0, 10, 320, 240});
+  ASSERT_TRUE(pw::setWindowRegion(w, &shape, true));
+  pumpFor(300);
+  auto dir = std::filesystem::temp_directory_path() / ("engine-shape-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string png = (dir / "screen.png").string();
+  ASSERT_TRUE(pw::saveScreenScreenshot(png));
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  auto pixel = [&](pw::Point p) {
+    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + p.y * cairo_image_surface_get_stride(s))[p.x] &
+           0xFFFFFF;
+  };
+  pw::Rect client = pw::clientRect(w);
+  pw::Point bottom = pw::clientToScreen(w, {client.width() / 2, client.height() - 2});
+  pw::Rect bar = pw::menuEntryScreenRect(w, std::vector<int>{0});
+  EXPECT_NE(pixel(bottom), 0u);  // the screen's black would show through a cut
+  EXPECT_NE(pixel({bar.left + 2, bar.top + bar.height() / 2}), 0u);
+  cairo_surface_destroy(s);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(EngineTest, ChoosingMenuEntriesWithTheMouseRaisesTheirItemsEvents) {
