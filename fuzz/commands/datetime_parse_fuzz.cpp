@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const double t = textToDateTime(text);
   if (t != kFirstDateTime) {
-    if (!(t >= kFirstDateTime && t < kLastDay + 1)) std::abort();
+    // Before 1899-12-30 the day counts backwards and the time of day forwards:
+    // 100-01-01 20:00 is -657434.833…, below the first day's number.
+    if (!(t > kFirstDateTime - 1 && t < kLastDay + 1)) std::abort();
     if (composeDateTime(splitDateTime(t)) != t) std::abort();
     if (textToDateTime(dateTimeToText(t)) != t) std::abort();
   }
