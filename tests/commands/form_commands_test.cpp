@@ -30,6 +30,7 @@
 #include "platform/screenshot.h"
 #include "platform/window.h"
 #include "platform/window_shape.h"
+#include "pump.h"
 #include "test_control.h"
 #include "x_probe.h"
 
@@ -76,28 +77,9 @@ constexpr std::uint32_t kMainWindowItem = 0x06010000, kButton = 0x16010001, kLab
 constexpr std::uint32_t kBlue = 0x0000FF;   // the main form's BackColour, as 0xRRGGBB
 constexpr std::uint32_t kGrey = 0xC8C8C8;   // the test control's Button face
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* f = popen(command.c_str(), "r")) {
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    pclose(f);
-  }
-  return out;
-}
-
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    processPendingMessages();
-    if (done()) return true;
-    g_usleep(2000);
-  }
-  processPendingMessages();
-  return done();
-}
-void pumpFor(int ms) { pumpUntil([] { return false; }, ms); }
+using qelto::testing::pumpFor;
+using qelto::testing::pumpUntil;
+using qelto::testing::run;
 
 int count(const std::string& name) { return static_cast<int>(std::count(journal().begin(), journal().end(), name)); }
 int indexOf(const std::string& name) {

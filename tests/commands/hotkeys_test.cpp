@@ -22,6 +22,7 @@
 #include "platform/message_loop.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
+#include "pump.h"
 
 using namespace qelto;
 using platform::WindowHandle;
@@ -48,22 +49,8 @@ platform::MessageResult receiverProcedure(WindowHandle w, std::uint32_t id, plat
   return platform::defaultProcedure(w, id, first, second);
 }
 
-// Runs the toolkit and our queue until the condition holds or two seconds pass.
-bool pumpUntil(const std::function<bool()>& done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (std::chrono::steady_clock::now() < end) {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    platform::processPendingMessages();
-    if (done()) return true;
-    g_usleep(5000);
-  }
-  return false;
-}
-
-void pumpAWhile() {
-  pumpUntil([] { return false; });
-}
+using qelto::testing::pumpFor;
+using qelto::testing::pumpUntil;
 
 void press(const std::string& keys) { ASSERT_EQ(std::system(("xdotool key " + keys).c_str()), 0) << keys; }
 
@@ -138,7 +125,7 @@ TEST(Hotkeys, SystemWideOnARealServer) {
   ASSERT_NE(game, 0);
   ASSERT_NE(label, 0);
   OtherClient other;
-  pumpAWhile();
+  pumpFor(2000);
   other.focus();
   other.keyPresses();
 
@@ -202,7 +189,7 @@ TEST(Hotkeys, SystemWideOnARealServer) {
     other.focus();
     other.keyPresses();
     press("F5");
-    pumpAWhile();
+    pumpFor(2000);
     EXPECT_EQ(other.keyPresses(), 1) << "F5 is free again";
     EXPECT_TRUE(seen.feedback.empty());
   }

@@ -7,19 +7,13 @@
 #include <string>
 
 #include "platform/gui.h"
+#include "pump.h"
 
 using namespace qelto;
 
 namespace {
 
-std::string run(const char* command) {
-  FILE* pipe = popen(command, "r");
-  std::string out;
-  char buffer[128];
-  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  pclose(pipe);
-  return out;
-}
+using qelto::testing::run;
 
 int call(CommandRoutine routine) {
   TypedValue result{};

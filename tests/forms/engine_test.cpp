@@ -34,6 +34,7 @@
 #include "platform/window_shape.h"
 #include "platform/region.h"
 #include "platform/keycodes.h"
+#include "pump.h"
 #include "test_control.h"
 
 // X headers last: their macros (Complex, None, ...) would clash with names above.
@@ -87,28 +88,9 @@ constexpr std::uint32_t kButton1 = 0x16010001, kButton2 = 0x16010002, kButton3 =
 
 HandlerResult refuse(std::span<const std::uint64_t>) { return {true, 0}; }
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* f = popen(command.c_str(), "r")) {
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    pclose(f);
-  }
-  return out;
-}
-
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    processPendingMessages();
-    if (done()) return true;
-    g_usleep(2000);
-  }
-  processPendingMessages();
-  return done();
-}
-void pumpFor(int ms) { pumpUntil([] { return false; }, ms); }
+using qelto::testing::pumpFor;
+using qelto::testing::pumpUntil;
+using qelto::testing::run;
 
 int count(const std::string& name) {
   return static_cast<int>(std::count(journal().begin(), journal().end(), name));

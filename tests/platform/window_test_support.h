@@ -19,6 +19,7 @@
 #include "platform/message_loop.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
+#include "pump.h"
 
 namespace qelto::platform {
 inline void PrintTo(const Rect& r, std::ostream* os) {
@@ -78,22 +79,9 @@ inline void ensureClasses() {
   if (!isClassRegistered("SingleClicks")) registerClass({"SingleClicks", colourProcedure, 0});
 }
 
-// Processes toolkit events and dispatches messages until done() holds or the time is up.
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    processPendingMessages();
-    if (done()) return true;
-    g_usleep(2000);
-  }
-  processPendingMessages();
-  return done();
-}
-
-// Pumps for a while (to let late notifications arrive).
-inline void pumpFor(int ms) {
-  pumpUntil([] { return false; }, ms);
-}
+using ::qelto::testing::pumpFor;
+using ::qelto::testing::pumpUntil;
+using ::qelto::testing::run;
 
 inline std::vector<Received> messagesFor(WindowHandle w, std::uint32_t id) {
   std::vector<Received> out;
@@ -125,18 +113,6 @@ inline WindowHandle makeChild(WindowHandle parent, Rect rect, std::uint32_t extr
   p.parent = parent;
   p.childId = id;
   return createWindow(p);
-}
-
-// Runs a shell command; answers its standard output.
-inline std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* f = popen(command.c_str(), "r")) {
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    pclose(f);
-  }
-  return out;
 }
 
 // The colour the screen shows at a point, as 0xRRGGBB.
