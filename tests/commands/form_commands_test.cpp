@@ -30,7 +30,7 @@
 #include "platform/screenshot.h"
 #include "platform/window.h"
 #include "platform/window_shape.h"
-#include "pump.h"
+#include "live_display.h"
 #include "test_control.h"
 #include "x_probe.h"
 
@@ -113,7 +113,7 @@ using qelto::testing::xGeometry;
 using qelto::testing::xViewable;
 
 pw::Region xShape(unsigned long xid) { return pw::Region::fromRects(qelto::testing::xShapeRectangles(xid)); }
-std::uint32_t screenPixel(int x, int y) { return qelto::testing::xScreenPixel(x, y); }
+using qelto::testing::screenPixel;
 bool screenShows(int x, int y, std::uint32_t colour) {
   return pumpUntil([&] { return screenPixel(x, y) == colour; }, 2000);
 }

@@ -22,7 +22,7 @@
 #include "platform/message_loop.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
-#include "pump.h"
+#include "live_display.h"
 
 using namespace qelto;
 using platform::WindowHandle;

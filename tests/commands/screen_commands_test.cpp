@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/gui.h"
-#include "pump.h"
+#include "live_display.h"
 
 using namespace qelto;
 

@@ -51,13 +51,4 @@ std::vector<platform::Rect> xShapeRectangles(unsigned long xid) {
   return out;
 }
 
-std::uint32_t xScreenPixel(int x, int y) {
-  XSync(display(), False);
-  XImage* image = XGetImage(display(), DefaultRootWindow(display()), x, y, 1, 1, AllPlanes, ZPixmap);
-  if (!image) return 0xFFFFFFFF;
-  auto p = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-  XDestroyImage(image);
-  return p;
-}
-
 }  // namespace qelto::testing

@@ -18,7 +18,5 @@ bool xViewable(unsigned long xid);
 // The rectangles of the window's bounding shape (one rectangle of the whole
 // window when it has no shape).
 std::vector<platform::Rect> xShapeRectangles(unsigned long xid);
-// The colour the screen shows at a point, 0xRRGGBB.
-std::uint32_t xScreenPixel(int x, int y);
 
 }  // namespace qelto::testing

@@ -34,7 +34,7 @@
 #include "platform/window_shape.h"
 #include "platform/region.h"
 #include "platform/keycodes.h"
-#include "pump.h"
+#include "live_display.h"
 #include "test_control.h"
 
 // X headers last: their macros (Complex, None, ...) would clash with names above.
@@ -496,19 +496,9 @@ TEST_F(EngineTest, MenuBarShowsTheFirstRunOfMenuItemsAboveTheClientArea) {
   EXPECT_LE(file.bottom, client.top);
   // On the screen: the label at the client area's top-left corner, the bar above it.
   pumpFor(200);
-  auto dir = std::filesystem::temp_directory_path() / ("engine-menu-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  std::string png = (dir / "screen.png").string();
-  ASSERT_TRUE(pw::saveScreenScreenshot(png));
-  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
-  auto pixel = [&](pw::Point p) {
-    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + p.y * cairo_image_surface_get_stride(s))[p.x] &
-           0xFFFFFF;
-  };
+  auto pixel = [](pw::Point p) { return qelto::testing::screenPixel(p.x, p.y); };
   EXPECT_EQ(pixel(pw::clientToScreen(w, {5, 2})), 0xFFE080u);
   EXPECT_NE(pixel(pw::clientToScreen(w, {5, -bar / 2})), 0xFFE080u);
-  cairo_surface_destroy(s);
-  std::filesystem::remove_all(dir);
   // A click just below the bar reaches the label.
   EXPECT_EQ(pw::windowFromPoint(pw::clientToScreen(w, {5, 2})), item(kMenuForm, 0x16010301));
   // A new size keeps the bar: the client area follows the outer size.
@@ -527,22 +517,12 @@ TEST_F(EngineTest, ShapeOfAFormWithAMenuBarIsInOuterCoordinates) {
   pw::Region shape(pw::Rect{0, 10, 320, 240});
   ASSERT_TRUE(pw::setWindowRegion(w, &shape, true));
   pumpFor(300);
-  auto dir = std::filesystem::temp_directory_path() / ("engine-shape-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  std::string png = (dir / "screen.png").string();
-  ASSERT_TRUE(pw::saveScreenScreenshot(png));
-  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
-  auto pixel = [&](pw::Point p) {
-    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + p.y * cairo_image_surface_get_stride(s))[p.x] &
-           0xFFFFFF;
-  };
+  auto pixel = [](pw::Point p) { return qelto::testing::screenPixel(p.x, p.y); };
   pw::Rect client = pw::clientRect(w);
   pw::Point bottom = pw::clientToScreen(w, {client.width() / 2, client.height() - 2});
   pw::Rect bar = pw::menuEntryScreenRect(w, std::vector<int>{0});
   EXPECT_NE(pixel(bottom), 0u);  // the screen's black would show through a cut
   EXPECT_NE(pixel({bar.left + 2, bar.top + bar.height() / 2}), 0u);
-  cairo_surface_destroy(s);
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(EngineTest, ChoosingMenuEntriesWithTheMouseRaisesTheirItemsEvents) {

@@ -19,7 +19,7 @@
 #include "platform/message_loop.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
-#include "pump.h"
+#include "live_display.h"
 
 namespace qelto::platform {
 inline void PrintTo(const Rect& r, std::ostream* os) {
@@ -82,6 +82,7 @@ inline void ensureClasses() {
 using ::qelto::testing::pumpFor;
 using ::qelto::testing::pumpUntil;
 using ::qelto::testing::run;
+using ::qelto::testing::screenPixel;
 
 inline std::vector<Received> messagesFor(WindowHandle w, std::uint32_t id) {
   std::vector<Received> out;
@@ -113,17 +114,6 @@ inline WindowHandle makeChild(WindowHandle parent, Rect rect, std::uint32_t extr
   p.parent = parent;
   p.childId = id;
   return createWindow(p);
-}
-
-// The colour the screen shows at a point, as 0xRRGGBB.
-inline std::uint32_t screenPixel(int x, int y) {
-  gdk_display_sync(gdk_display_get_default());
-  GdkPixbuf* p = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
-  if (!p) return 0xFFFFFFFFu;
-  const guchar* d = gdk_pixbuf_get_pixels(p);
-  std::uint32_t c = static_cast<std::uint32_t>(d[0]) << 16 | static_cast<std::uint32_t>(d[1]) << 8 | d[2];
-  g_object_unref(p);
-  return c;
 }
 
 // Waits until the screen shows the colour at the point.

@@ -1,10 +1,12 @@
 // Helpers for tests on a live display: run a shell command (xdotool, xprop,
-// …) and let the toolkit and the message queue work until something holds.
+// …), let the toolkit and the message queue work until something holds, and
+// read what the screen shows.
 #pragma once
 
-#include <glib.h>
+#include <gdk/gdk.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -40,6 +42,17 @@ inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
 // Pumps for a while (to let late notifications arrive).
 inline void pumpFor(int ms) {
   pumpUntil([] { return false; }, ms);
+}
+
+// The colour the screen shows at a point, as 0xRRGGBB (0xFFFFFFFF when it cannot be read).
+inline std::uint32_t screenPixel(int x, int y) {
+  gdk_display_sync(gdk_display_get_default());
+  GdkPixbuf* p = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
+  if (!p) return 0xFFFFFFFFu;
+  const guchar* d = gdk_pixbuf_get_pixels(p);
+  std::uint32_t c = static_cast<std::uint32_t>(d[0]) << 16 | static_cast<std::uint32_t>(d[1]) << 8 | d[2];
+  g_object_unref(p);
+  return c;
 }
 
 }  // namespace qelto::testing
