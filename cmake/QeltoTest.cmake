@@ -8,6 +8,12 @@
 
 set(QELTO_TEST_SUPPORT ${PROJECT_SOURCE_DIR}/tests/support)
 
+# The support headers and the folders they fall back on when a test runs outside CTest.
+add_library(qelto_test_support INTERFACE)
+target_include_directories(qelto_test_support INTERFACE ${QELTO_TEST_SUPPORT})
+target_compile_definitions(qelto_test_support INTERFACE QELTO_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                                        QELTO_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
+
 foreach(server plain wm)
   set(prefix ${CMAKE_BINARY_DIR}/xserver-${server})
   set(wm_arg "")
@@ -23,8 +29,7 @@ endforeach()
 function(qelto_add_test)
   cmake_parse_arguments(T "DISPLAY;WM" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_include_directories(${T_NAME} PRIVATE ${QELTO_TEST_SUPPORT})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qelto_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

@@ -31,6 +31,7 @@
 #include "platform/window.h"
 #include "platform/window_shape.h"
 #include "live_display.h"
+#include "test_dirs.h"
 #include "test_control.h"
 #include "x_probe.h"
 
@@ -123,8 +124,7 @@ void clickAt(pw::Point p) {
 }
 
 std::filesystem::path outputDir() {
-  const char* bin = std::getenv("QELTO_BINARY_DIR");
-  std::filesystem::path dir = std::filesystem::path(bin ? bin : ".") / "test-output";
+  std::filesystem::path dir = qelto::testing::binaryDir() / "test-output";
   std::filesystem::create_directories(dir);
   return dir;
 }
@@ -136,7 +136,7 @@ class FormCommands : public ::testing::Test {
     initRuntime();
     testing::installTestControls();
     std::filesystem::path file =
-        std::filesystem::path(std::getenv("QELTO_BINARY_DIR")) / "tests/commands" / COMMAND_FORMS_FILE;
+        qelto::testing::binaryDir() / "tests/commands" / COMMAND_FORMS_FILE;
     std::ifstream in(file, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty()) << file;

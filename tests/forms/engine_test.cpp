@@ -35,6 +35,7 @@
 #include "platform/region.h"
 #include "platform/keycodes.h"
 #include "live_display.h"
+#include "test_dirs.h"
 #include "test_control.h"
 
 // X headers last: their macros (Complex, None, ...) would clash with names above.
@@ -132,7 +133,7 @@ class EngineTest : public ::testing::Test {
     registerEngineWithFrame();
     initRuntime();
     testing::installTestControls();
-    std::filesystem::path file = std::filesystem::path(std::getenv("QELTO_BINARY_DIR")) / "tests/forms" / ENGINE_FORMS_FILE;
+    std::filesystem::path file = qelto::testing::binaryDir() / "tests/forms" / ENGINE_FORMS_FILE;
     std::ifstream in(file, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty()) << file;

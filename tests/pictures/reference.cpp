@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "pictures/picture.h"
+#include "test_dirs.h"
 
 extern char** environ;
 
@@ -43,8 +44,7 @@ bool Convert(const std::string& arguments) {
 }
 
 int RunPictureTool(const std::vector<std::string>& arguments, std::string* output) {
-  const char* binary = std::getenv("QELTO_BINARY_DIR");
-  std::string tool = std::string(binary != nullptr ? binary : ".") + "/qelto-picture";
+  std::string tool = (qelto::testing::binaryDir() / "qelto-picture").string();
   std::vector<std::string> words{tool};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;

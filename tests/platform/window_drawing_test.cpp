@@ -17,6 +17,7 @@
 #include "platform/window_shape.h"
 #include "window_test_support.h"
 #include "pointer_probe.h"
+#include "test_dirs.h"
 
 using namespace qelto;
 using namespace qelto::platform;
@@ -100,8 +101,7 @@ void click(int x, int y) { run("xdotool mousemove " + std::to_string(x) + " " + 
 bool gotButtonDown(WindowHandle w) { return !messagesFor(w, msg::kLeftButtonDown).empty(); }
 
 std::string artefactPath(const std::string& name) {
-  const char* dir = std::getenv("QELTO_BINARY_DIR");
-  std::filesystem::path p = std::filesystem::path(dir ? dir : ".") / "screenshots";
+  std::filesystem::path p = ::qelto::testing::binaryDir() / "screenshots";
   std::filesystem::create_directories(p);
   return (p / name).string();
 }

@@ -20,6 +20,7 @@
 #include "platform/message_queue.h"
 #include "platform/window.h"
 #include "live_display.h"
+#include "test_dirs.h"
 
 namespace qelto::platform {
 inline void PrintTo(const Rect& r, std::ostream* os) {
@@ -156,8 +157,7 @@ inline bool xViewable(unsigned long xid) {
 
 // A folder of its own for files a test writes (screenshots).
 inline std::string testOutputDir() {
-  const char* bin = std::getenv("QELTO_BINARY_DIR");
-  std::string dir = std::string(bin ? bin : ".") + "/test-output";
+  std::string dir = (::qelto::testing::binaryDir() / "test-output").string();
   g_mkdir_with_parents(dir.c_str(), 0755);
   return dir;
 }

@@ -9,6 +9,7 @@
 #include "forms/records.h"
 #include "forms/unit_data.h"
 #include "platform/gbk.h"
+#include "test_dirs.h"
 
 extern const std::uint8_t kEmbeddedForms[];
 extern const std::uint32_t kEmbeddedFormsLength;
@@ -34,7 +35,7 @@ TEST(EmbeddedForms, TheBuildCompilesTheSourceIntoTheProgram) {
   EXPECT_EQ(box.name, "图片框1"_gbk);
   EXPECT_EQ(box.events, (std::vector<EventBinding>{{-1, 1}}));
   UnitData u = readUnitData(*unitDataSchema(box.type), box.unitData).value();
-  std::ifstream f(std::string(std::getenv("QELTO_SOURCE_DIR")) + "/tests/tools/data/embedded/dot.gif",
+  std::ifstream f(qelto::testing::sourceDir() / "tests/tools/data/embedded/dot.gif",
                   std::ios::binary);
   Bytes gif{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
   auto picture = u.bytes(picbox::kPicture);

@@ -13,6 +13,7 @@
 #include "forms/records.h"
 #include "forms/unit_data.h"
 #include "sample_description.h"
+#include "test_dirs.h"
 
 namespace qelto::forms {
 namespace {
@@ -25,9 +26,7 @@ class FormsTool : public ::testing::Test {
     std::string tmpl = (fs::temp_directory_path() / "qelto-forms-XXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
-    const char* bin = std::getenv("QELTO_BINARY_DIR");
-    ASSERT_NE(bin, nullptr);
-    tool_ = fs::path(bin) / "qelto-forms";
+    tool_ = qelto::testing::binaryDir() / "qelto-forms";
   }
   void TearDown() override { fs::remove_all(dir_); }
 
