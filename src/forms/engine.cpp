@@ -207,7 +207,7 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
   form->activatedOnce = false;
   form->lastFocus = 0;
   form->disabledWindows.clear();
-  // 5. Menu commands and accelerators; the bar itself is made with the window.
+  // 5. Menu commands, accelerators and the bar the window is made with.
   detail::MenuBar menu = detail::buildMenuBar(form->liveItems);
   form->menuCommands = menu.commands;
 
@@ -223,7 +223,7 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
   // 6. The window record, then the controls from the last to the first.
   Item* windowItem = form->liveItems.at(0);
   if (!windowItem || Impl::typeOf(*windowItem) != kWindowType) return fail();
-  WindowHandle window = d.createFormWindow(*form, *windowItem, owner, modal);
+  WindowHandle window = d.createFormWindow(*form, *windowItem, owner, modal, menu.bar);
   if (!window) return fail();
   form->window = window;
   setObjectSlot(*form->liveItems.at(0), window);

@@ -80,7 +80,7 @@ struct Engine::Impl {
   // Window component.
   static void registerWindowType();
   platform::WindowHandle createFormWindow(LoadedForm& form, const Item& windowItem, platform::WindowHandle owner,
-                                          bool modalLoad);
+                                          bool modalLoad, const std::vector<platform::MenuEntry>& menuBar);
   platform::MessageResult formProcedure(platform::WindowHandle w, std::uint32_t id, platform::MessageParam a,
                                         platform::MessageParam b);
   platform::MessageResult controlProcedure(platform::WindowHandle w, std::uint32_t id, platform::MessageParam a,

@@ -1,6 +1,8 @@
 // ReadProperty and WriteProperty: menu items, the eight common properties
 // and own properties through the item's control interface.
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "forms/engine.h"
 #include "forms/engine_internal.h"
@@ -18,13 +20,25 @@ namespace pw = qelto::platform;
 
 namespace {
 
+constexpr std::string_view kNoSuchProperty = "欲访问的窗口组件属性不存在"_gbk;
+
 std::uint64_t word(std::int32_t v) { return static_cast<std::uint32_t>(v); }
+
+// The loaded form and the live item a property access names (item id 0: the
+// form window); fatal errors when either is missing.
+std::pair<LoadedForm*, Item*> accessedItem(Engine::Impl& d, std::uint32_t formId, std::uint32_t itemId) {
+  LoadedForm* form = d.table.find(formId);
+  if (!form) d.h().fatal("未载入欲访问窗口组件所在的窗口"_gbk);
+  Item* item = itemId == 0 ? form->liveItems.at(0) : form->liveItems.find(itemId);
+  if (!item) d.h().fatal("欲访问的窗口组件不存在"_gbk);
+  return {form, item};
+}
 
 const ComponentTypeInfo* typeOrFatal(EngineHost& host, const Item& item, std::int32_t index) {
   const ComponentTypeInfo* type = findComponentType(Engine::Impl::typeOf(item));
   // Every visual item has the common properties, also a type that lists none.
   if (!type || index < 0 || (index >= kCommonPropertyCount && static_cast<std::uint32_t>(index) >= type->propertyCount))
-    host.fatal("欲访问的窗口组件属性不存在"_gbk);
+    host.fatal(kNoSuchProperty);
   return type;
 }
 
@@ -34,11 +48,7 @@ std::uint64_t Engine::readProperty(std::uint32_t formId, std::uint32_t itemId, s
                                    std::int32_t subIndex) {
   Impl& d = *impl_;
   EngineHost& host = d.h();
-  LoadedForm* form = d.table.find(formId);
-  if (!form) host.fatal("未载入欲访问窗口组件所在的窗口"_gbk);
-  ItemList& items = form->liveItems;
-  Item* item = itemId == 0 ? items.at(0) : items.find(itemId);
-  if (!item) host.fatal("欲访问的窗口组件不存在"_gbk);
+  Item* item = accessedItem(d, formId, itemId).second;
 
   if (isMenuItemId(item->id)) {
     auto m = parseMenuItemRecord(item->blob);
@@ -48,7 +58,7 @@ std::uint64_t Engine::readProperty(std::uint32_t formId, std::uint32_t itemId, s
       case 1: return (m->flags & menuflag::kChecked) ? 1 : 0;
       case 2: return (m->flags & menuflag::kDisabled) ? 1 : 0;
       case 3: return (m->flags & menuflag::kHidden) ? 0 : 1;
-      default: host.fatal("欲访问的窗口组件属性不存在"_gbk);
+      default: host.fatal(kNoSuchProperty);
     }
   }
   const ComponentTypeInfo* type = typeOrFatal(host, *item, index);
@@ -80,11 +90,7 @@ void Engine::writeProperty(std::uint32_t formId, std::uint32_t itemId, std::int3
                            std::uint32_t low, std::uint32_t high) {
   Impl& d = *impl_;
   EngineHost& host = d.h();
-  LoadedForm* form = d.table.find(formId);
-  if (!form) host.fatal("未载入欲访问窗口组件所在的窗口"_gbk);
-  ItemList& items = form->liveItems;
-  Item* item = itemId == 0 ? items.at(0) : items.find(itemId);
-  if (!item) host.fatal("欲访问的窗口组件不存在"_gbk);
+  auto [form, item] = accessedItem(d, formId, itemId);
 
   if (isMenuItemId(item->id)) {
     auto m = parseMenuItemRecord(item->blob);
@@ -95,7 +101,7 @@ void Engine::writeProperty(std::uint32_t formId, std::uint32_t itemId, std::int3
       case 1: setFlag(menuflag::kChecked, low != 0); break;
       case 2: setFlag(menuflag::kDisabled, low != 0); break;
       case 3: setFlag(menuflag::kHidden, low == 0); break;
-      default: host.fatal("欲访问的窗口组件属性不存在"_gbk);
+      default: host.fatal(kNoSuchProperty);
     }
     item->blob = writeMenuItemRecord(*m);
     d.rebuildMenuBar(*form);
@@ -106,7 +112,7 @@ void Engine::writeProperty(std::uint32_t formId, std::uint32_t itemId, std::int3
   if (!rec) return;
   WindowHandle w = Impl::objectOf(*item);
   bool live = w && pw::isWindow(w);
-  bool isFormWindow = item == items.at(0);
+  bool isFormWindow = item == form->liveItems.at(0);
   auto v = static_cast<std::int32_t>(low);
   if (index < kCommonPropertyCount) {
     switch (index) {

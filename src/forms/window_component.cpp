@@ -198,7 +198,7 @@ Engine::Impl& impl() { return *g_impl; }
 void Engine::Impl::registerWindowType() { setControlInterface(kWindowType, windowInterface); }
 
 WindowHandle Engine::Impl::createFormWindow(LoadedForm& form, const Item& windowItem, WindowHandle owner,
-                                            bool modalLoad) {
+                                            bool modalLoad, const std::vector<pw::MenuEntry>& menuBar) {
   g_impl = this;
   auto rec = record(windowItem);
   if (!rec) return 0;
@@ -214,8 +214,7 @@ WindowHandle Engine::Impl::createFormWindow(LoadedForm& form, const Item& window
   p.itemId = windowItem.id;
   p.owner = owner;
   p.extra1 = modalLoad ? 1 : 0;
-  std::vector<pw::MenuEntry> bar = detail::buildMenuBar(form.liveItems).bar;
-  p.menu = reinterpret_cast<std::intptr_t>(&bar);
+  p.menu = reinterpret_cast<std::intptr_t>(&menuBar);
   return create(p);
 }
 

@@ -83,6 +83,16 @@ gboolean answerWhenFocused(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
+// A visible captioned window of a class of its own whose procedure is probeProcedure.
+WindowHandle createProbeWindow(const char* className, int left) {
+  platform::registerClass({className, probeProcedure, 0});
+  platform::CreateParams p;
+  p.className = className;
+  p.style = platform::style::kCaption | platform::style::kVisible;
+  p.rect = platform::Rect::fromSize(left, 40, 300, 200);
+  return platform::createWindow(p);
+}
+
 struct Call {
   std::vector<TypedValue> args;
   ~Call() {
@@ -119,12 +129,7 @@ TEST(MessageBoxContent, EveryTypeOfValue) {
 
 TEST(MessageBox, AnsweredWithKeys) {
   ASSERT_TRUE(platform::initializeGui());
-  platform::registerClass({"MessageBoxProbe", probeProcedure, 0});
-  platform::CreateParams p;
-  p.className = "MessageBoxProbe";
-  p.style = platform::style::kCaption | platform::style::kVisible;
-  p.rect = platform::Rect::fromSize(40, 40, 300, 200);
-  WindowHandle window = platform::createWindow(p);
+  WindowHandle window = createProbeWindow("MessageBoxProbe", 40);
   ASSERT_NE(window, 0);
 
   using B = std::vector<std::string>;
@@ -183,12 +188,7 @@ TEST(MessageBox, AnsweredWithKeys) {
 
 TEST(MessageBox, CaptionCrLfAndOwner) {
   ASSERT_TRUE(platform::initializeGui());
-  platform::registerClass({"MessageBoxOwner", probeProcedure, 0});
-  platform::CreateParams p;
-  p.className = "MessageBoxOwner";
-  p.style = platform::style::kCaption | platform::style::kVisible;
-  p.rect = platform::Rect::fromSize(400, 40, 300, 200);
-  WindowHandle owner = platform::createWindow(p);
+  WindowHandle owner = createProbeWindow("MessageBoxOwner", 400);
   ASSERT_NE(owner, 0);
 
   Watch watch;
