@@ -85,34 +85,30 @@ void Engine::installPreTranslation() {
 
 bool Engine::isLoaded(std::uint32_t formId) const {
   const LoadedForm* f = impl_->table.find(formId);
-  return f && f->window && pw::isWindow(f->window);
+  return f && f->windowLives();
 }
 
 WindowHandle Engine::formWindow(std::uint32_t formId) const {
   const LoadedForm* f = impl_->table.find(formId);
-  return f && pw::isWindow(f->window) ? f->window : 0;
+  return f && f->windowLives() ? f->window : 0;
 }
 
 WindowHandle Engine::itemWindow(std::uint32_t formId, std::uint32_t itemId) const {
   const LoadedForm* f = impl_->table.find(formId);
   if (!f || !f->window) return 0;
-  if (itemId == 0) return pw::isWindow(f->window) ? f->window : 0;
+  if (itemId == 0) return f->windowLives() ? f->window : 0;
   const Item* item = f->liveItems.find(itemId);
   if (!item) return 0;
   WindowHandle w = Impl::objectOf(*item);
   return pw::isWindow(w) ? w : 0;
 }
 
-bool Engine::anyFormWindow() const {
-  for (auto& f : impl_->table.forms())
-    if (f->window && pw::isWindow(f->window)) return true;
-  return false;
-}
+bool Engine::anyFormWindow() const { return impl_->table.anyWindowLives(); }
 
 std::vector<Engine::FormWindowEntry> Engine::formWindows() const {
   std::vector<FormWindowEntry> out;
   for (auto& f : impl_->table.forms())
-    if (f->window && pw::isWindow(f->window)) out.push_back({f->id, f->window});
+    if (f->windowLives()) out.push_back({f->id, f->window});
   return out;
 }
 
@@ -185,7 +181,7 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
   LoadedForm* form = d.table.find(formId);
   if (!form) return false;
   // 1. An existing window is only brought forward, unless it waits for destruction.
-  if (form->window && pw::isWindow(form->window)) {
+  if (form->windowLives()) {
     if (!form->markedForDestroy) {
       if (pw::isMinimised(form->window)) pw::showWindow(form->window, pw::ShowCommand::Restore);
       else pw::activateWindow(form->window);
@@ -212,7 +208,7 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
   form->menuCommands = menu.commands;
 
   auto fail = [&]() {
-    if (form->window && pw::isWindow(form->window)) pw::destroyWindow(form->window);
+    if (form->windowLives()) pw::destroyWindow(form->window);
     form->window = 0;
     form->liveItems = form->templateItems;
     form->accelerators.clear();
@@ -327,7 +323,7 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
   if (modal) {
     form->modal = true;
     for (auto& other : d.table.forms()) {
-      if (other.get() == form || !other->window || !pw::isWindow(other->window)) continue;
+      if (other.get() == form || !other->windowLives()) continue;
       if (pw::parentWindow(other->window)) continue;
       bool wasEnabled = pw::isEnabled(other->window);
       form->disabledWindows.emplace_back(other->window, wasEnabled);
@@ -347,7 +343,7 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
 bool Engine::loadAndShow(std::uint32_t formId, WindowHandle owner, bool modal) {
   if (!loadForm(formId, modal, owner)) return false;
   LoadedForm* form = impl_->table.find(formId);
-  if (form && form->window && pw::isWindow(form->window) && (Impl::stateOf(*form->liveItems.at(0)) & itemstate::kVisible))
+  if (form && form->windowLives() && (Impl::stateOf(*form->liveItems.at(0)) & itemstate::kVisible))
     showForm(formId, false);
   return true;
 }
@@ -355,7 +351,7 @@ bool Engine::loadAndShow(std::uint32_t formId, WindowHandle owner, bool modal) {
 void Engine::showForm(std::uint32_t formId, bool explicitShow) {
   Impl& d = *impl_;
   LoadedForm* form = d.table.find(formId);
-  if (!form || !form->window || !pw::isWindow(form->window)) return;
+  if (!form || !form->windowLives()) return;
   WindowHandle window = form->window;
   form->firstShowPending = false;
   if (explicitShow) pw::showWindow(window, pw::ShowCommand::Normal);
@@ -371,7 +367,7 @@ void Engine::showForm(std::uint32_t formId, bool explicitShow) {
 void Engine::requestClose(std::uint32_t formId) {
   Impl& d = *impl_;
   LoadedForm* form = d.table.find(formId);
-  if (!form || !form->window || !pw::isWindow(form->window)) return;
+  if (!form || !form->windowLives()) return;
   WindowHandle window = form->window;
   for (int event : {windowevent::kCloseRequested, windowevent::kCanClose}) {
     HandlerResult r = d.raise(formId, kWindowRecordItem, event, {}, nullptr);
@@ -384,7 +380,7 @@ void Engine::requestClose(std::uint32_t formId) {
 
 void Engine::destroyForm(std::uint32_t formId) {
   LoadedForm* form = impl_->table.find(formId);
-  if (!form || !form->window || !pw::isWindow(form->window)) return;
+  if (!form || !form->windowLives()) return;
   form->markedForDestroy = false;
   impl_->reenableDisabled(*form);
   pw::destroyWindow(form->window);
@@ -392,14 +388,14 @@ void Engine::destroyForm(std::uint32_t formId) {
 
 void Engine::destroyFormLater(std::uint32_t formId) {
   LoadedForm* form = impl_->table.find(formId);
-  if (!form || !form->window || !pw::isWindow(form->window)) return;
+  if (!form || !form->windowLives()) return;
   form->markedForDestroy = true;
   pw::postMessage(form->window, kDestroyFormMessage);
 }
 
 void Engine::destroyAllForms() {
   for (auto& f : impl_->table.forms())
-    if (f->window && pw::isWindow(f->window)) pw::destroyWindow(f->window);
+    if (f->windowLives()) pw::destroyWindow(f->window);
 }
 
 void Engine::Impl::reenableDisabled(LoadedForm& form) {
@@ -430,10 +426,7 @@ void Engine::Impl::onFormDestroyed(LoadedForm& form, WindowHandle w) {
   form.firstShowPending = false;
   form.markedForDestroy = false;
   if (host && host->currentModalForm() == form.id) host->clearModalForm();
-  bool any = false;
-  for (auto& f : table.forms())
-    if (f->window && pw::isWindow(f->window)) any = true;
-  if (!any && host && host->loopEntered()) pw::postQuitMessage(0);
+  if (!table.anyWindowLives() && host && host->loopEntered()) pw::postQuitMessage(0);
 }
 
 // ---- Notifications -------------------------------------------------------------------

@@ -1,8 +1,11 @@
 #include "forms/form_table.h"
 
 #include "forms/records.h"
+#include "platform/window.h"
 
 namespace qelto::forms {
+
+bool LoadedForm::windowLives() const { return window && platform::isWindow(window); }
 
 bool FormTable::load(std::span<const std::uint8_t> description, std::uint32_t handlerCount) {
   auto read = readFormDescription(description);
@@ -31,6 +34,12 @@ const LoadedForm* FormTable::find(std::uint32_t formId) const {
   for (auto& f : forms_)
     if (f->id == formId) return f.get();
   return nullptr;
+}
+
+bool FormTable::anyWindowLives() const {
+  for (auto& f : forms_)
+    if (f->windowLives()) return true;
+  return false;
 }
 
 LoadedForm* FormTable::findByWindow(platform::WindowHandle w) {

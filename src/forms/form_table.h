@@ -29,6 +29,9 @@ struct LoadedForm {
   platform::WindowHandle lastFocus = 0;     // the child to refocus on reactivation
   std::vector<std::uint32_t> menuCommands;  // command id − 20000 → menu item id
   std::vector<detail::Accelerator> accelerators;  // of the menu items, installed once the form is loaded
+
+  // The form's window exists (the form is loaded).
+  bool windowLives() const;
 };
 
 class FormTable {
@@ -45,6 +48,8 @@ class FormTable {
   const LoadedForm* find(std::uint32_t formId) const;
   // The form whose window is w (null for 0 or a window of no form).
   LoadedForm* findByWindow(platform::WindowHandle w);
+  // Some form's window exists.
+  bool anyWindowLives() const;
 
   // Forms keep their address for the whole run (a reload replaces a form's
   // contents, not the form).

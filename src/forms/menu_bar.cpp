@@ -89,7 +89,7 @@ MenuBar buildMenuBar(const ItemList& items) {
 }  // namespace detail
 
 void Engine::Impl::rebuildMenuBar(LoadedForm& form) {
-  if (!form.window || !pw::isWindow(form.window)) return;
+  if (!form.windowLives()) return;
   pw::setWindowMenu(form.window, detail::buildMenuBar(form.liveItems).bar);
 }
 

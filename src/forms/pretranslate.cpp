@@ -126,7 +126,7 @@ bool Engine::preTranslate(pw::Message& m) {
   if (!itemWindow) return false;
   detail::ItemRef ref = d.itemWindows[itemWindow];
   LoadedForm* form = d.table.find(ref.formId);
-  if (!form || !form->window || !pw::isWindow(form->window)) return false;
+  if (!form || !form->windowLives()) return false;
   bool onFormWindow = itemWindow == form->window;
   std::uint32_t itemId = onFormWindow ? 0 : ref.itemId;
   detail::FormWindowData* data = nullptr;

@@ -290,7 +290,7 @@ pw::MessageResult Engine::Impl::formProcedure(WindowHandle w, std::uint32_t id, 
         // A form disabled by a modal form hands the activation to the modal form.
         if (!pw::isEnabled(w) && !pw::parentWindow(w)) {
           for (auto& other : table.forms())
-            if (other->modal && other->window && pw::isWindow(other->window) && other.get() != form) {
+            if (other->modal && other->windowLives() && other.get() != form) {
               pw::activateWindow(other->window);
               return 0;
             }

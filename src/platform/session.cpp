@@ -34,9 +34,8 @@ gboolean onIceInput(gint, GIOCondition condition, gpointer) {
   IceConn ice = g_connection ? SmcGetIceConnection(g_connection) : nullptr;
   if (!ice || (condition & (G_IO_HUP | G_IO_ERR)) ||
       IceProcessMessages(ice, nullptr, nullptr) == IceProcessMessagesIOError) {
-    g_watch = 0;
-    if (g_connection) SmcCloseConnection(g_connection, 0, nullptr);
-    g_connection = nullptr;
+    g_watch = 0;  // the source goes with the answer below
+    leaveSession();
     return G_SOURCE_REMOVE;
   }
   return G_SOURCE_CONTINUE;

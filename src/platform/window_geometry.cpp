@@ -85,11 +85,17 @@ void markPending(WindowObject& w) {
   w.pendingTimer = g_timeout_add(kSettleMs, settleTimeout, GINT_TO_POINTER(w.handle));
 }
 
+// Sizes a top-level window's surface to the area below its menu bar, out of
+// the toolkit window's inner width and height.
+void fitSurfaceBelowMenu(WindowObject& w, int innerWidth, int innerHeight) {
+  surfaceSetSize(w.surface, std::max(1, innerWidth), std::max(1, innerHeight - w.menuHeight));
+}
+
 // Asks the toolkit for the recorded geometry of a top-level window.
 void requestTopLevelGeometry(WindowObject& w) {
   Rect inner = innerRect(w);
   int cw = std::max(1, inner.width()), ch = std::max(1, inner.height());
-  surfaceSetSize(w.surface, cw, std::max(1, ch - w.menuHeight));
+  fitSurfaceBelowMenu(w, cw, ch);
   applySizeHints(w);
   GtkWindow* gw = GTK_WINDOW(w.toplevel);
   // With a window manager a move places the frame's corner; without one the window itself.
@@ -129,7 +135,7 @@ void reconcile(WindowObject& w, bool settle) {
   bool moved = outer.left != w.rect.left || outer.top != w.rect.top;
   bool sized = outer.width() != w.rect.width() || outer.height() != w.rect.height();
   w.rect = outer;
-  surfaceSetSize(w.surface, real.width(), std::max(1, real.height() - w.menuHeight));
+  fitSurfaceBelowMenu(w, real.width(), real.height());
   if (!w.maximised && !w.minimised) w.restoreRect = outer;
   sendMoveSize(w, moved, sized);
 }
@@ -430,7 +436,7 @@ void menuHeightChanged(WindowObject& w, int height) {
   Rect before = computeClientScreenRect(w);
   w.menuHeight = height;
   Rect inner = innerRect(w);
-  surfaceSetSize(w.surface, std::max(1, inner.width()), std::max(1, inner.height() - height));
+  fitSurfaceBelowMenu(w, inner.width(), inner.height());
   Rect after = computeClientScreenRect(w);
   sendMoveSize(w, after.top != before.top, after.height() != before.height());
 }
