@@ -124,5 +124,27 @@ TEST(CopyPathTest, VersionGoesIntoTheNameSoTheCopyNeverAsksAgain) {
   }
 }
 
+TEST(IsWebAddressTest, NameDotNameWithOrWithoutSchemeAndPath) {
+  struct Case {
+    std::string_view text;
+    bool address;
+  };
+  const Case cases[] = {
+      {"www.example.com", true},
+      {"http://partner.localhost:8400/outside/", true},
+      {"https://a.b/c?d=1&e=2#f", true},
+      {"ftp://files.example.org/pub", true},
+      {"HTTP://WWW.EXAMPLE.COM", true},  // compiled without case
+      {"localhost", false},              // one name, no dot
+      {"http://", false},                // a scheme with nothing after it
+      {"", false},
+      {"点击进入游戏"_gbk, false},
+      {"www.example.com is here", false},  // the whole text must match
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsWebAddress(c.text), c.address) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace qelto::shell
