@@ -791,20 +791,18 @@ def make_splash():
     text_centre(cr, "正在加载，请稍候……", 190, 126, 16, MING)
     cr.set_source_rgba(*rgb("#26384f"))
     cr.show_text("正在加载，请稍候……")
-    cr.rectangle(63, 145, 260, 10)  # the picture box's strip: plain
+    # The picture box's strip (63, 145, 260 x 10) lies on a plain track that covers every
+    # 8 x 8 JPEG block the strip touches, so the strip decodes plain.
+    rounded_rect(cr, 52, 138, 332, 164, 6)
     cr.set_source_rgba(*rgb("#d4e0ef"))
     cr.fill()
-    cr.rectangle(62.5, 144.5, 261, 11)
-    cr.set_source_rgba(*rgb("#9ab0cc"))
-    cr.set_line_width(1)
-    cr.stroke()
     text_centre(cr, "首次启动需要连接服务器，请保持网络畅通", 190, 182, 12, SANS)
     cr.set_source_rgba(*rgb("#5a6e88"))
     cr.show_text("首次启动需要连接服务器，请保持网络畅通")
     s.flush()
     pixels = np.ndarray((250, s.get_stride() // 4, 4), np.uint8, s.get_data())[:, :380, 2::-1]
     with open(os.path.join(HERE, "splash.jpg"), "wb") as f:
-        f.write(jpeg_bytes(Image.fromarray(np.ascontiguousarray(pixels)), 90))
+        f.write(jpeg_bytes(Image.fromarray(np.ascontiguousarray(pixels)), 95))
 
 
 def make_loading_gif():
