@@ -28,43 +28,15 @@
 #include "platform/popup_menu.h"
 #include "platform/tray_icon.h"
 #include "live_display.h"
+#include "control_forms.h"
 #include "sni_host.h"
 #include "test_dirs.h"
 
 namespace qelto::forms {
 namespace {
 
-std::vector<std::string>& journal() {
-  static std::vector<std::string> j;
-  return j;
-}
-std::map<std::string, std::function<void()>>& hooks() {
-  static std::map<std::string, std::function<void()>> h;
-  return h;
-}
-HandlerResult handle(const std::string& entry, const char* name) {
-  journal().push_back(entry);
-  if (auto it = hooks().find(name); it != hooks().end()) it->second();
-  return {};
-}
-
-}  // namespace
-
-HandlerResult OnTrayNotify(std::span<const std::uint64_t> args) {
-  return handle("TrayNotify " + std::to_string(args.empty() ? -1 : static_cast<int>(args[0])), "OnTrayNotify");
-}
-HandlerResult OnShowEntry(std::span<const std::uint64_t>) { return handle("OnShowEntry", "OnShowEntry"); }
-HandlerResult OnSiteEntry(std::span<const std::uint64_t>) { return handle("OnSiteEntry", "OnSiteEntry"); }
-HandlerResult OnExitEntry(std::span<const std::uint64_t>) { return handle("OnExitEntry", "OnExitEntry"); }
-
-namespace {
-
-const void* const kHandlers[] = {
-#define QELTO_HANDLER(name) reinterpret_cast<const void*>(&name),
-#include "control_handlers.inc"
-#undef QELTO_HANDLER
-};
-
+using qelto::testing::hooks;
+using qelto::testing::journal;
 namespace pw = qelto::platform;
 using qelto::testing::pumpFor;
 using qelto::testing::pumpUntil;
@@ -74,7 +46,7 @@ using qelto::testing::screenPixel;
 constexpr std::uint32_t kTrayForm = 0x52010001, kOtherForm = 0x52010002;
 constexpr std::uint32_t kTrayMenu = 0x26010001, kShowEntry = 0x26010002;
 
-int count(const std::string& entry) { return static_cast<int>(std::count(journal().begin(), journal().end(), entry)); }
+int count(const std::string& entry) { return qelto::testing::journalCount(entry); }
 
 // An icon file with one 32-bit image per size, each pixel from colour(x, y) as 0xAARRGGBB.
 std::vector<std::uint8_t> iconFile(std::vector<int> sizes, const std::function<std::uint32_t(int, int)>& colour) {
@@ -111,15 +83,7 @@ std::uint32_t allBlue(int, int) { return 0xFF0000FF; }
 
 class Tray : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    registerEngineWithFrame();
-    initRuntime();
-    std::filesystem::path file = qelto::testing::binaryDir() / "tests/controls/control_forms.bin";
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(bytes.empty()) << file;
-    ASSERT_TRUE(Engine::instance().loadDescription(bytes, {kHandlers, static_cast<std::uint32_t>(std::size(kHandlers))}));
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(qelto::testing::loadControlForms()); }
   void SetUp() override {
     journal().clear();
     hooks().clear();
@@ -130,11 +94,7 @@ class Tray : public ::testing::Test {
     pumpFor(50);
   }
 
-  pw::WindowHandle load(std::uint32_t form = kTrayForm) {
-    LoadFormRequest r{form, 0, 0};
-    EXPECT_EQ(runtimeNotify(notifycode::kLoadForm, reinterpret_cast<std::intptr_t>(&r), 0), 0);
-    return Engine::instance().formWindow(form);
-  }
+  pw::WindowHandle load(std::uint32_t form = kTrayForm) { return qelto::testing::loadForm(form); }
 
   static bool setTray(TypedValue icon, std::string_view tip = {}, std::uint32_t form = kTrayForm) {
     std::vector<TypedValue> args = {makeItemRef(form, 0), icon};
@@ -335,9 +295,9 @@ TEST_F(TrayStatusNotifier, HostCallsRaiseTrayNotifyAndTheMenuOpensWhereTheHostAs
   ASSERT_FALSE(name.empty());
 
   await(host_->call(name, "Activate", 10, 10));
-  EXPECT_TRUE(pumpUntil([] { return count("TrayNotify 2") == 1; })) << "Activate is the double click";
+  EXPECT_TRUE(pumpUntil([] { return count("OnTrayNotify 2") == 1; })) << "Activate is the double click";
   await(host_->call(name, "SecondaryActivate", 10, 10));
-  EXPECT_TRUE(pumpUntil([] { return count("TrayNotify 3") == 1; }));
+  EXPECT_TRUE(pumpUntil([] { return count("OnTrayNotify 3") == 1; }));
 
   // The context menu: the form's tray menu at the place the host gave; the
   // chosen entry raises its click (the hidden entry is left out).
@@ -349,7 +309,7 @@ TEST_F(TrayStatusNotifier, HostCallsRaiseTrayNotifyAndTheMenuOpensWhereTheHostAs
   };
   await(host_->call(name, "ContextMenu", 300, 400));
   EXPECT_TRUE(pumpUntil([] { return count("OnExitEntry") == 1; })) << "the chosen entry raised nothing";
-  EXPECT_EQ(count("TrayNotify 3"), 2);
+  EXPECT_EQ(count("OnTrayNotify 3"), 2);
   EXPECT_TRUE(choice.clicked);
   EXPECT_EQ(choice.menu.left, 300);
   EXPECT_EQ(choice.menu.top, 400);
@@ -396,24 +356,24 @@ TEST_F(TrayXEmbed, IconShowsItsPixelsAndRealClicksRaiseTrayNotify) {
       << "trayer shows " << std::hex << screenPixel(centre.x, centre.y);
 
   clickAt(centre, "click 1");
-  EXPECT_TRUE(pumpUntil([] { return count("TrayNotify 1") == 1; })) << "a left click";
+  EXPECT_TRUE(pumpUntil([] { return count("OnTrayNotify 1") == 1; })) << "a left click";
   journal().clear();
   clickAt(centre, "click --repeat 2 --delay 80 1");
-  EXPECT_TRUE(pumpUntil([] { return count("TrayNotify 2") == 1; })) << "a double click";
-  EXPECT_EQ(count("TrayNotify 3"), 0);
+  EXPECT_TRUE(pumpUntil([] { return count("OnTrayNotify 2") == 1; })) << "a double click";
+  EXPECT_EQ(count("OnTrayNotify 3"), 0);
 
   // A right click opens the tray menu (placed by PopupMenuPlacesAndRefuses).
   journal().clear();
   MenuChoice choice;
   choice.entry = 0;
   hooks()["OnTrayNotify"] = [&] {
-    if (journal().back() != "TrayNotify 3") return;
+    if (journal().back() != "OnTrayNotify 3") return;
     chooseFromNextMenu(&choice);
     popupMenu({makeItemRef(kTrayForm, 0), makeItemRef(kTrayForm, kTrayMenu)});
   };
   clickAt(centre, "click 3");
   EXPECT_TRUE(pumpUntil([] { return count("OnShowEntry") == 1; })) << "the chosen entry raised nothing";
-  EXPECT_EQ(count("TrayNotify 3"), 1);
+  EXPECT_EQ(count("OnTrayNotify 3"), 1);
   EXPECT_TRUE(choice.clicked);
 
   // A new icon shows at once; the window's destruction takes it away.
