@@ -1,17 +1,27 @@
-// Process entry of the client. At this stage it shows what the window layer
-// does: a top-level window of ours with three child windows that paint
-// themselves, come to the top when clicked, and follow the window's size,
-// and a native push button hosted in a child window of its own.
+// Process entry of the client: the program header (handler table, constant
+// block, form description, component libraries, DLL commands) handed to the
+// runtime frame, whose start routine loads LauncherForm and runs the loop.
+//
+// While a control type of the client's forms is still missing from the build,
+// the client shows the window layer's demonstration window instead: a top-level
+// window of ours with three child windows that paint themselves, come to the
+// top when clicked, and follow the window's size, and a native push button.
 #include <gtk/gtk.h>
 
 #include <cstdio>
 
+#include "forms/client/client_data.h"
+#include "forms/component_types.h"
+#include "forms/frame_binding.h"
+#include "forms/window_pictures.h"
+#include "frame/runtime.h"
 #include "platform/foreign_widget_host.h"
 #include "platform/gbk.h"
 #include "platform/gui.h"
 #include "platform/message_loop.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
+#include "shell/handlers.h"
 
 using namespace qelto;
 using namespace qelto::platform;
@@ -71,9 +81,8 @@ MessageResult frameProcedure(WindowHandle w, std::uint32_t id, MessageParam firs
   }
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
+int runDemonstrationWindow(int argc, char** argv) {
   if (!initializeGui(&argc, &argv)) {
     std::fprintf(stderr, "qelto-client: no display\n");
     return 1;
@@ -112,5 +121,55 @@ int main(int argc, char** argv) {
   Rect c = clientRect(top);
   sendMessage(top, msg::kSize, 0, packSize(c.width(), c.height()));
   showWindow(top, ShowCommand::Normal);
-  return runMessageLoop();
+  return platform::runMessageLoop();
+}
+
+// ---- The client -------------------------------------------------------------------
+
+const char* const kDllLibraries[] = {"user32", "user32"};
+const char* const kDllFunctions[] = {"FindWindowA", "ShowWindow"};
+
+const ProgramHeader& clientProgramHeader() {
+  static const ProgramHeader header = [] {
+    ProgramHeader h;
+    h.mode = 3;
+    h.programNumber = 0x10159;
+    h.handlerBase = shell::handlerTable();
+    h.constantBlock = client::constantBlock().data();
+    h.constantBlockLength = static_cast<std::uint32_t>(client::constantBlock().size());
+    h.formDescription = client::formDescription().data();
+    h.formDescriptionLength = static_cast<std::uint32_t>(client::formDescription().size());
+    h.componentLibraryCount = forms::kLibraryCount;
+    h.libraries = forms::programLibraries();
+    h.dllCommandCount = 2;
+    h.dllLibraryNames = kDllLibraries;
+    h.dllFunctionNames = kDllFunctions;
+    return h;
+  }();
+  return header;
+}
+
+int startRoutine() { return standardStart(shell::ExitCleanup); }
+
+// The English name of a control type the forms use that has no control interface yet, or null.
+const char* missingControlType() {
+  for (std::uint32_t type : {forms::kPicBtnType, forms::kHyperLinkerType, forms::kHtmlViewerType,
+                             forms::kSysVolumeType, forms::kLabelType, forms::kButtonType, forms::kPicBoxType}) {
+    const ComponentTypeInfo* info = forms::findComponentType(type);
+    if (info && !info->controlInterface) return info->englishName;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* missing = missingControlType()) {
+    std::fprintf(stderr, "qelto-client: the %s control is not built yet; showing the window layer's demonstration\n",
+                 missing);
+    return runDemonstrationWindow(argc, argv);
+  }
+  forms::setProgramIconBytes(client::constantBytes(constants::kProgramIcon));
+  forms::registerEngineWithFrame();
+  return runProgram(clientProgramHeader(), startRoutine, argc, argv);
 }
