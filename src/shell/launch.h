@@ -11,11 +11,8 @@
 
 namespace qelto::shell {
 
-// The program's constants for the launch.
-inline constexpr std::string_view kPlatformWord = "qelto";
-inline constexpr std::string_view kSignSalt = "#qpwzrt518";
-inline constexpr std::string_view kClientVersion = "2.0";
-inline constexpr std::string_view kMachineIdSeparator = "#";
+// The platform word of the constant block.
+std::string_view platformWordConstant();
 
 // The site's host name around the platform word, from the build configuration.
 std::string_view siteHostPrefix();
