@@ -10,10 +10,7 @@
 
 #include <cstdio>
 
-#include "forms/client/client_data.h"
-#include "forms/component_types.h"
 #include "forms/frame_binding.h"
-#include "forms/window_pictures.h"
 #include "frame/runtime.h"
 #include "platform/foreign_widget_host.h"
 #include "platform/gbk.h"
@@ -21,6 +18,7 @@
 #include "platform/message_loop.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
+#include "shell/client_program.h"
 #include "shell/handlers.h"
 
 using namespace qelto;
@@ -124,52 +122,17 @@ int runDemonstrationWindow(int argc, char** argv) {
   return platform::runMessageLoop();
 }
 
-// ---- The client -------------------------------------------------------------------
-
-const char* const kDllLibraries[] = {"user32", "user32"};
-const char* const kDllFunctions[] = {"FindWindowA", "ShowWindow"};
-
-const ProgramHeader& clientProgramHeader() {
-  static const ProgramHeader header = [] {
-    ProgramHeader h;
-    h.mode = 3;
-    h.programNumber = 0x10159;
-    h.handlerBase = shell::handlerTable();
-    h.constantBlock = client::constantBlock().data();
-    h.constantBlockLength = static_cast<std::uint32_t>(client::constantBlock().size());
-    h.formDescription = client::formDescription().data();
-    h.formDescriptionLength = static_cast<std::uint32_t>(client::formDescription().size());
-    h.componentLibraryCount = forms::kLibraryCount;
-    h.libraries = forms::programLibraries();
-    h.dllCommandCount = 2;
-    h.dllLibraryNames = kDllLibraries;
-    h.dllFunctionNames = kDllFunctions;
-    return h;
-  }();
-  return header;
-}
-
 int startRoutine() { return standardStart(shell::ExitCleanup); }
-
-// The English name of a control type the forms use that has no control interface yet, or null.
-const char* missingControlType() {
-  for (std::uint32_t type : {forms::kPicBtnType, forms::kHyperLinkerType, forms::kHtmlViewerType,
-                             forms::kSysVolumeType, forms::kLabelType, forms::kButtonType, forms::kPicBoxType}) {
-    const ComponentTypeInfo* info = forms::findComponentType(type);
-    if (info && !info->controlInterface) return info->englishName;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const char* missing = missingControlType()) {
+  shell::registerClientControls();
+  if (const char* missing = shell::missingControlType()) {
     std::fprintf(stderr, "qelto-client: the %s control is not built yet; showing the window layer's demonstration\n",
                  missing);
     return runDemonstrationWindow(argc, argv);
   }
-  forms::setProgramIconBytes(client::constantBytes(constants::kProgramIcon));
   forms::registerEngineWithFrame();
-  return runProgram(clientProgramHeader(), startRoutine, argc, argv);
+  return runProgram(shell::clientProgramHeader(), startRoutine, argc, argv);
 }
