@@ -46,9 +46,6 @@ def missing_control():
 class ClientStories(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        missing = missing_control()
-        if missing:
-            raise unittest.SkipTest(missing)
         cls.desktop = Desktop()
         try:
             cls.desktop.start()
@@ -416,4 +413,8 @@ class ClientStories(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    missing = missing_control()
+    if missing:
+        print("skipped: " + missing)
+        sys.exit(77)
     unittest.main(verbosity=2)
