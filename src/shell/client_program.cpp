@@ -2,7 +2,6 @@
 
 #include "controls/desktop_controls.h"
 #include "controls/drawn_controls.h"
-#include "controls/drawn_controls.h"
 #include "forms/client/client_data.h"
 #include "forms/component_types.h"
 #include "forms/window_pictures.h"
@@ -40,7 +39,6 @@ const ProgramHeader& clientProgramHeader() {
 void registerClientControls() {
   controls::registerDrawnControls();
   controls::registerDesktopControls();
-  controls::registerDrawnControls();
   forms::setProgramIconBytes(client::constantBytes(constants::kProgramIcon));
 }
 
