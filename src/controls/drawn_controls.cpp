@@ -2,6 +2,7 @@
 
 #include "controls/label.h"
 #include "controls/pic_btn.h"
+#include "controls/push_button.h"
 #include "forms/component_types.h"
 
 namespace qelto::controls {
@@ -9,6 +10,7 @@ namespace qelto::controls {
 void registerDrawnControls() {
   forms::setControlInterface(forms::kPicBtnType, picBtnInterface);
   forms::setControlInterface(forms::kLabelType, labelInterface);
+  forms::setControlInterface(forms::kButtonType, pushButtonInterface);
 }
 
 }  // namespace qelto::controls

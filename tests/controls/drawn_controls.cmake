@@ -11,3 +11,4 @@ target_include_directories(qelto_controls_test_support PUBLIC ${CMAKE_CURRENT_SO
 
 qelto_add_test(NAME controls_pic_btn_test SOURCES pic_btn_test.cpp LIBS qelto_controls_test_support DISPLAY)
 qelto_add_test(NAME controls_label_test SOURCES label_test.cpp LIBS qelto_controls_test_support qelto_commands DISPLAY)
+qelto_add_test(NAME controls_push_button_test SOURCES push_button_test.cpp LIBS qelto_controls_test_support WM)
