@@ -302,7 +302,7 @@ class ClientStories(unittest.TestCase):
         gx, gy, _, _ = self.desktop.geometry(game)
         # Hovering the outside link, then a script's window.open: the user's browser gets the address.
         def hover_and_open():
-            self.desktop.x("mousemove", "--sync", gx + site.CELL_X0 + 100, gy + site.OUTSIDE_Y + 13)
+            self.desktop.x("mousemove", "--sync", gx + site.OUTSIDE_X[0] + 80, gy + site.OUTSIDE_Y + 13)
             self.desktop.x("mousemove_relative", "--sync", "1", "0")
             self.desktop.x("key", "w")
             return self.wait_quietly(self.desktop.recorded_calls, 2)
@@ -311,7 +311,7 @@ class ClientStories(unittest.TestCase):
         self.assertEqual(calls[-1][-1], outside)
         # target=_blank.
         self.desktop.clear_records()
-        self.click(gx + site.CELL_X0 + 2 * site.CELL_DX + 100, gy + site.OUTSIDE_Y + 13)
+        self.click(gx + site.OUTSIDE_X[1] + 80, gy + site.OUTSIDE_Y + 13)
         calls = wait_until(self.desktop.recorded_calls, "the recording browser")
         self.assertEqual(calls[-1][-1], outside)
         # No status text: nothing opens, nothing is requested.
