@@ -167,6 +167,17 @@ class Desktop:
                 icons.append(w)
         return icons
 
+    def viewable_top_windows(self):
+        """The root window's children that are viewable, as {id: (x, y, width, height)}."""
+        out = run(["xwininfo", "-root", "-children"], self.env, check=False)
+        found = {}
+        for m in re.finditer(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", out, re.M):
+            window = m.group(1)
+            state = run(["xwininfo", "-id", window], self.env, check=False)
+            if "IsViewable" in state:
+                found[window] = self.geometry(window)
+        return found
+
     def windows(self, name_pattern, visible=True):
         args = ["search"] + (["--onlyvisible"] if visible else []) + ["--name", name_pattern]
         return self.x(*args, check=False).split()
@@ -269,7 +280,9 @@ class Client:
         self.desktop = desktop
         self.folder = desktop.path("bin")
         self.program = os.path.join(self.folder, file_name)
-        shutil.copy2(os.path.join(BINARY_DIR, "qelto-client"), self.program)
+        # Copied beside and renamed over: a copy still running from a story before keeps its file.
+        shutil.copy2(os.path.join(BINARY_DIR, "qelto-client"), self.program + ".new")
+        os.replace(self.program + ".new", self.program)
         self.process = None
 
     def start(self):
@@ -300,9 +313,13 @@ class Client:
     # ---- windows ------------------------------------------------------------------
 
     def launcher(self, visible=True):
-        icons = self.desktop.tray_icons()
-        found = [w for w in self.desktop.windows("^%s$" % CLIENT_TITLE, visible) if w not in icons]
-        return found[0] if found else None
+        """The launcher: the window with the client's title and the launcher's size (the tray icon carries
+        the same title)."""
+        for w in self.desktop.windows("^%s$" % CLIENT_TITLE, visible):
+            g = self.desktop.geometry(w)
+            if g and g[2:] == (1132, 599):
+                return w
+        return None
 
     def game_window(self, visible=True):
         found = self.desktop.windows("快捷键:F5刷新游戏", visible)
