@@ -27,6 +27,7 @@
 #include "platform/gbk.h"
 #include "platform/message_loop.h"
 #include "platform/message_queue.h"
+#include "platform/screen_metrics.h"
 #include "platform/screenshot.h"
 #include "platform/session.h"
 #include "platform/window.h"
@@ -383,20 +384,20 @@ TEST_F(EngineTest, MousePointerWriteShowsTheNewShapeWithoutAMove) {
   activate(w);
   pw::Point p = onScreen(item(kMain, kLabel), 10, 10);
   xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
-  pumpFor(200);
+  // The server changed the shape as it moved the pointer; reading it is a round trip.
+  ASSERT_TRUE(pumpUntil([&] { return pw::cursorPosition() == p; })) << "the pointer did not reach the label";
   std::vector<unsigned long> before = shownPointer();
   ASSERT_FALSE(before.empty());
   writePointer(kMain, kLabel, 2);  // the cross
-  pumpFor(100);
-  std::vector<unsigned long> cross = shownPointer();
-  EXPECT_NE(cross, before);
+  std::vector<unsigned long> cross;
+  EXPECT_TRUE(pumpUntil([&] { return (cross = shownPointer()) != before; })) << "the cross never showed";
   writePointer(kMain, kLabel, 4);  // the hand
-  pumpFor(100);
-  EXPECT_NE(shownPointer(), cross);
-  EXPECT_NE(shownPointer(), before);
+  EXPECT_TRUE(pumpUntil([&] {
+    std::vector<unsigned long> now = shownPointer();
+    return now != cross && now != before;
+  })) << "the hand never showed";
   writePointer(kMain, kLabel, 0);  // the default again
-  pumpFor(100);
-  EXPECT_EQ(shownPointer(), before);
+  EXPECT_TRUE(pumpUntil([&] { return shownPointer() == before; })) << "the default shape did not come back";
 }
 
 TEST_F(EngineTest, OwnPropertiesGoThroughTheControlAndTheFontBySubIndex) {
