@@ -15,7 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool x11-utils x11-apps imagemagick trayer desktop-file-utils
   libgif-dev libstb-dev python3 fonts-arphic-uming fontconfig dbus-x11
-  pulseaudio alsa-utils libasound2-plugins
+  pulseaudio alsa-utils libasound2-plugins dbus-daemon
   # tests: the pointer shape the X server shows
   libxfixes-dev
 )

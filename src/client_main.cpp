@@ -1,17 +1,25 @@
-// Process entry of the client. At this stage it shows what the window layer
-// does: a top-level window of ours with three child windows that paint
-// themselves, come to the top when clicked, and follow the window's size,
-// and a native push button hosted in a child window of its own.
+// Process entry of the client: the program header (handler table, constant
+// block, form description, component libraries, DLL commands) handed to the
+// runtime frame, whose start routine loads LauncherForm and runs the loop.
+//
+// While a control type of the client's forms is still missing from the build,
+// the client shows the window layer's demonstration window instead: a top-level
+// window of ours with three child windows that paint themselves, come to the
+// top when clicked, and follow the window's size, and a native push button.
 #include <gtk/gtk.h>
 
 #include <cstdio>
 
+#include "forms/frame_binding.h"
+#include "frame/runtime.h"
 #include "platform/foreign_widget_host.h"
 #include "platform/gbk.h"
 #include "platform/gui.h"
 #include "platform/message_loop.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
+#include "shell/client_program.h"
+#include "shell/handlers.h"
 
 using namespace qelto;
 using namespace qelto::platform;
@@ -71,9 +79,8 @@ MessageResult frameProcedure(WindowHandle w, std::uint32_t id, MessageParam firs
   }
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
+int runDemonstrationWindow(int argc, char** argv) {
   if (!initializeGui(&argc, &argv)) {
     std::fprintf(stderr, "qelto-client: no display\n");
     return 1;
@@ -112,5 +119,20 @@ int main(int argc, char** argv) {
   Rect c = clientRect(top);
   sendMessage(top, msg::kSize, 0, packSize(c.width(), c.height()));
   showWindow(top, ShowCommand::Normal);
-  return runMessageLoop();
+  return platform::runMessageLoop();
+}
+
+int startRoutine() { return standardStart(shell::ExitCleanup); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  shell::registerClientControls();
+  if (const char* missing = shell::missingControlType()) {
+    std::fprintf(stderr, "qelto-client: the %s control is not built yet; showing the window layer's demonstration\n",
+                 missing);
+    return runDemonstrationWindow(argc, argv);
+  }
+  forms::registerEngineWithFrame();
+  return runProgram(shell::clientProgramHeader(), startRoutine, argc, argv);
 }

@@ -13,6 +13,7 @@
 #include "forms/window_pictures.h"
 #include "platform/gbk.h"
 #include "platform/message_queue.h"
+#include "platform/tray_icon.h"
 #include "platform/window_menu.h"
 
 namespace qelto::forms {
@@ -357,8 +358,15 @@ pw::MessageResult Engine::Impl::formProcedure(WindowHandle w, std::uint32_t id, 
       HandlerResult r = raise(formId, 0, windowevent::kCanClose, {}, nullptr);
       return refuses(r) ? 0 : 1;
     }
+    case pw::kTrayCallbackMessage:
+      if (int argument = pw::trayNotifyArgument(b)) {
+        const std::uint64_t args[] = {static_cast<std::uint64_t>(argument)};
+        raise(formId, 0, windowevent::kTrayNotify, args, nullptr);
+      }
+      return 0;
     case pw::msg::kDestroy:
       raise(formId, 0, windowevent::kWillBeDestroyed, {}, nullptr);
+      pw::setTrayIcon(w, {}, {});  // the window's icon leaves the notification area with it
       return forward();
     case pw::msg::kFinalDestroy: {
       pw::MessageResult r = forward();

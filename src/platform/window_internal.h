@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "platform/window_menu.h"
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -82,6 +83,8 @@ void menuHeightChanged(WindowObject& w, int height);  // the client area shrinks
 bool isToolkitMenuEvent(GtkWidget* widget);
 // Alt with a character: opens the bar entry of the window's top-level whose mnemonic it is.
 bool openMenuByMnemonic(WindowHandle window, std::uint32_t character);
+// A toolkit menu item for an entry (with its popup); choosing it posts kCommand to the window.
+GtkWidget* newMenuItem(const MenuEntry& entry, WindowHandle window);
 
 // Focus and capture (focus.cpp).
 void forgetFocusAndCapture(WindowObject& w);  // the window is going: move focus/capture away

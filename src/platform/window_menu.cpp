@@ -198,6 +198,8 @@ std::vector<MenuEntry> readShell(GtkWidget* shell) {
 
 }  // namespace
 
+GtkWidget* newMenuItem(const MenuEntry& entry, WindowHandle window) { return makeItem(entry, window); }
+
 bool isToolkitMenuEvent(GtkWidget* widget) {
   for (GtkWidget* x = widget; x; x = gtk_widget_get_parent(x))
     if (GTK_IS_MENU_SHELL(x)) return true;

@@ -406,6 +406,7 @@ class Compiler {
   Compiler(const std::string& name, fs::path base) : name_(name), base_(std::move(base)) {}
 
   Bytes run(const std::string& source, std::vector<std::string>* handlerNames);
+  Bytes runConstants(const std::string& source, std::vector<Constant>* constants);
 
  private:
   [[noreturn]] void fail(const std::string& message) const {
@@ -915,7 +916,44 @@ Bytes Compiler::run(const std::string& source, std::vector<std::string>* handler
   return out;
 }
 
+Bytes Compiler::runConstants(const std::string& source, std::vector<Constant>* constants) {
+  ByteWriter w;
+  std::vector<Constant> found;
+  for (const Line& line : tokenize(source)) {
+    cur_ = &line;
+    pos_ = 0;
+    line_ = line.number;
+    std::string kind = word();
+    Constant c;
+    c.name = word();
+    c.offset = static_cast<std::uint32_t>(w.size());
+    for (const Constant& f : found)
+      if (f.name == c.name) fail("constant " + c.name + " given twice");
+    if (kind == "text") {
+      c.text = true;
+      w.ztext(ztext());
+    } else if (kind == "bytes") {
+      if (word() != "file") fail("'file' expected");
+      Bytes b = file();
+      w.u32(1);
+      w.blob(b);
+    } else {
+      fail("a constant is 'text NAME \"...\"' or 'bytes NAME file \"...\"'");
+    }
+    end();
+    while (w.size() % 4) w.data().push_back(0);
+    found.push_back(std::move(c));
+  }
+  if (constants) *constants = std::move(found);
+  return w.take();
+}
+
 }  // namespace
+
+Bytes compileConstants(const std::string& source, const std::string& sourceName, const fs::path& baseDir,
+                       std::vector<Constant>* constants) {
+  return Compiler(sourceName, baseDir).runConstants(source, constants);
+}
 
 Bytes compileSource(const std::string& source, const std::string& sourceName, const fs::path& baseDir,
                     std::vector<std::string>* handlerNames) {

@@ -43,6 +43,19 @@ struct SourceError {
 forms::Bytes compileSource(const std::string& source, const std::string& sourceName,
                            const std::filesystem::path& baseDir, std::vector<std::string>* handlerNames);
 
+// A program's constant block, from a source of one constant a line:
+//   text NAME "..."              GBK bytes and a NUL
+//   bytes NAME file "name"       a byte set: dword 1, dword length, the bytes
+// Each constant starts on a 4-byte boundary; constants receives the names and
+// offsets in source order. Throws SourceError.
+struct Constant {
+  std::string name;
+  std::uint32_t offset = 0;
+  bool text = false;
+};
+forms::Bytes compileConstants(const std::string& source, const std::string& sourceName,
+                              const std::filesystem::path& baseDir, std::vector<Constant>* constants);
+
 // Dumps an archive as source; pictures and other large blobs are written as
 // files into fileDir. Throws SourceError when the archive cannot be read.
 std::string dumpArchive(std::span<const std::uint8_t> archive, const std::filesystem::path& fileDir);

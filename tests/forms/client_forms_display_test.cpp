@@ -1,0 +1,306 @@
+// The client's four forms as the form engine builds them from the embedded
+// description, with the real controls, on a display with a window manager.
+// Handlers of the test's own note each call; screenshots go to
+// build/test-output/client-*.png.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commands/form_commands.h"
+#include "forms/client/client_data.h"
+#include "forms/component_types.h"
+#include "forms/engine.h"
+#include "forms/frame_binding.h"
+#include "forms/records.h"
+#include "forms/unit_data.h"
+#include "frame/runtime.h"
+#include "live_display.h"
+#include "pictures/picture.h"
+#include "pictures/pixels.h"
+#include "platform/gbk.h"
+#include "platform/message_queue.h"
+#include "platform/screenshot.h"
+#include "platform/window.h"
+#include "shell/client_program.h"
+#include "test_dirs.h"
+
+namespace qelto::forms {
+
+namespace {
+
+std::vector<std::string>& journal() {
+  static std::vector<std::string> j;
+  return j;
+}
+
+// Each handler notes its call; the launcher's creation handler also shapes the
+// launcher by the mask, as the shell does.
+HandlerResult note(const char* name) {
+  journal().push_back(name);
+  if (std::string_view(name) == "OnLauncherCreated")
+    commands::shapeWindowByPicture(Engine::instance().formWindow(0x52010001),
+                                   client::constantBytes(constants::kShapeMask), commands::kDefaultShapeKey);
+  return {};
+}
+
+}  // namespace
+
+#define QELTO_HANDLER(name) \
+  HandlerResult name(std::span<const std::uint64_t>) { return note(#name); }
+#include "clientForms_handlers.inc"
+#undef QELTO_HANDLER
+
+namespace {
+
+const void* const kHandlers[] = {
+#define QELTO_HANDLER(name) reinterpret_cast<const void*>(&name),
+#include "clientForms_handlers.inc"
+#undef QELTO_HANDLER
+};
+
+namespace pw = qelto::platform;
+using qelto::testing::pumpFor;
+using qelto::testing::pumpUntil;
+using qelto::testing::run;
+using qelto::testing::screenPixel;
+
+constexpr std::uint32_t kLauncher = 0x52010001, kGame = 0x52010073, kClose = 0x520100DB, kSplash = 0x52010126;
+
+Engine& engine() { return Engine::instance(); }
+void xdo(const std::string& args) { run("xdotool " + args); }
+std::string at(pw::Point p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+
+int count(const std::string& name) { return static_cast<int>(std::count(journal().begin(), journal().end(), name)); }
+
+// A picture of the forms as decoded pixels.
+pictures::RgbaImage decoded(std::span<const std::uint8_t> bytes) {
+  pictures::RgbaImage image;
+  pictures::PictureData* p = pictures::DecodePicture(bytes.data(), bytes.size());
+  if (p) pictures::PicturePixels(*p, image);
+  pictures::FreePicture(p);
+  return image;
+}
+std::span<const std::uint8_t> unitBytes(std::uint32_t form, std::uint32_t item, int own) {
+  static std::vector<UnitData> kept;
+  const ItemList* items = engine().liveItems(form);
+  const Item* i = items ? items->find(item) : nullptr;
+  auto r = i ? parseControlRecord(i->blob) : std::nullopt;
+  auto u = r ? readUnitData(*unitDataSchema(r->type), r->unitData) : std::nullopt;
+  if (!u) return {};
+  kept.push_back(*u);
+  return kept.back().bytes(own);
+}
+std::uint32_t pixelOf(const pictures::RgbaImage& image, int x, int y) {
+  const std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
+  return static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+}
+int colourDistance(std::uint32_t a, std::uint32_t b) {
+  int d = 0;
+  for (int s : {0, 8, 16}) d = std::max(d, std::abs(static_cast<int>((a >> s) & 255) - static_cast<int>((b >> s) & 255)));
+  return d;
+}
+
+void screenshot(const std::string& name) {
+  std::filesystem::path dir = qelto::testing::binaryDir() / "test-output";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(pw::saveScreenScreenshot((dir / ("client-" + name + ".png")).string()));
+}
+
+class ClientFormsDisplay : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    shell::registerClientControls();
+    registerEngineWithFrame();
+    initRuntime();
+    ASSERT_TRUE(engine().loadDescription(client::formDescription(),
+                                         {kHandlers, static_cast<std::uint32_t>(std::size(kHandlers))}));
+  }
+  void SetUp() override {
+    if (const char* missing = shell::missingControlType()) GTEST_SKIP() << "the " << missing << " control is not built";
+    journal().clear();
+    pw::Message m;
+    while (pw::peekMessage(m, true)) {
+    }
+  }
+  void TearDown() override {
+    engine().destroyAllForms();
+    pumpFor(50);
+    while (errorDepth() > 0) lowerErrorDepth();
+  }
+
+  pw::WindowHandle load(std::uint32_t form) {
+    EXPECT_TRUE(engine().loadAndShow(form, 0, false));
+    pw::WindowHandle w = engine().formWindow(form);
+    EXPECT_TRUE(pumpUntil([&] { return w && pw::isVisible(w); }));
+    return w;
+  }
+  pw::WindowHandle item(std::uint32_t form, std::uint32_t id) { return engine().itemWindow(form, id); }
+  void activate(pw::WindowHandle w) {
+    pw::activateWindow(w);
+    ASSERT_TRUE(pumpUntil([&] { return pw::activeWindow() == w; })) << "form not activated";
+  }
+  // Presses the left button at a client point, drags by (dx, dy), releases.
+  void drag(pw::WindowHandle w, pw::Point from, int dx, int dy) {
+    pw::Point s = pw::clientToScreen(w, from);
+    xdo("mousemove " + at(s) + " mousedown 1");
+    xdo("mousemove " + at({s.x + dx / 2, s.y + dy / 2}));
+    xdo("mousemove " + at({s.x + dx, s.y + dy}) + " mouseup 1");
+  }
+};
+
+TEST_F(ClientFormsDisplay, LauncherIsShapedWithItsControlsOverTheSkin) {
+  // What lies behind the launcher, where its corners will be.
+  pw::Rect screen = {0, 0, 1600, 1200};
+  pw::Point corner = {screen.width() / 2 - 1132 / 2 + 3, screen.height() / 2 - 599 / 2 + 3};
+  std::uint32_t behind = screenPixel(corner.x, corner.y);
+  pw::WindowHandle w = load(kLauncher);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(count("OnLauncherCreated"), 1);
+  // No border, no caption, no menu bar: the client area is the whole window.
+  EXPECT_EQ(pw::clientScreenRect(w), pw::screenRect(w));
+  EXPECT_EQ(pw::clientRect(w).height(), 599);
+  pumpFor(300);
+  screenshot("launcher");
+  pw::Point origin = pw::clientToScreen(w, {0, 0});
+  ASSERT_EQ(origin.x + 3, corner.x) << "the launcher is not centred";
+  // Cut away by the mask: the corner shows what lies behind.
+  EXPECT_EQ(screenPixel(corner.x, corner.y), behind);
+  // Kept: the skin shows (the frame's lower band, left of the panel).
+  pictures::RgbaImage skin = decoded(unitBytes(kLauncher, 0x06010000, window::kBackPicture));
+  ASSERT_EQ(skin.width, 1132);
+  for (pw::Point p : {pw::Point{700, 560}, pw::Point{1080, 300}, pw::Point{479, 300}})
+    EXPECT_LE(colourDistance(screenPixel(origin.x + p.x, origin.y + p.y), pixelOf(skin, p.x, p.y)), 8)
+        << p.x << "," << p.y;
+  // The browser lies exactly over the dark panel.
+  pw::WindowHandle browser = item(kLauncher, 0x16010009);
+  ASSERT_TRUE(browser);
+  EXPECT_EQ(pw::rectInParent(browser), pw::Rect::fromSize(481, 127, 536, 378));
+  EXPECT_TRUE(pw::isVisible(browser));
+  // The picture buttons show their faces over the skin's glyphs.
+  for (auto [id, x, y, own] : {std::tuple{0x16010157u, 1026, 97, picbtn::kNormalPicture},
+                               std::tuple{0x16010156u, 1048, 94, picbtn::kNormalPicture}}) {
+    pw::WindowHandle b = item(kLauncher, id);
+    ASSERT_TRUE(b);
+    pictures::RgbaImage face = decoded(unitBytes(kLauncher, id, own));
+    EXPECT_EQ(pw::rectInParent(b), pw::Rect::fromSize(x, y, face.width, face.height));
+    int worst = 0;
+    for (int fy = 0; fy < face.height; ++fy)
+      for (int fx = 0; fx < face.width; ++fx)
+        worst = std::max(worst, colourDistance(screenPixel(origin.x + x + fx, origin.y + y + fy), pixelOf(face, fx, fy)));
+    EXPECT_LE(worst, 2) << std::hex << id;
+  }
+  // The hidden hyperlink stays hidden.
+  EXPECT_FALSE(pw::isVisible(item(kLauncher, 0x1601006E)));
+  // A press on the background drags the launcher.
+  activate(w);
+  pw::Rect before = pw::screenRect(w);
+  drag(w, {700, 560}, 60, 40);
+  EXPECT_TRUE(pumpUntil([&] { return pw::screenRect(w).left == before.left + 60; })) << "the launcher was not dragged";
+  EXPECT_EQ(pw::screenRect(w).top, before.top + 40);
+}
+
+TEST_F(ClientFormsDisplay, GameWindowIsSizableWithTheBrowserFillingIt) {
+  pw::WindowHandle w = load(kGame);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(count("OnGameCreated"), 1);
+  pumpFor(300);
+  screenshot("game");
+  // The form's size is the window's outer size, frame included.
+  EXPECT_EQ(pw::screenRect(w).width(), 1180);
+  EXPECT_EQ(pw::screenRect(w).height(), 820);
+  EXPECT_NE(pw::screenRect(w), pw::clientScreenRect(w)) << "no frame";
+  // The browser covers the whole client area (the shell fits it to the area on Resized).
+  pw::WindowHandle browser = item(kGame, 0x16010078);
+  ASSERT_TRUE(browser);
+  pw::Rect b = pw::rectInParent(browser), c = pw::clientRect(w);
+  EXPECT_TRUE(b.left <= 0 && b.top <= 0 && b.right >= c.right && b.bottom >= c.bottom);
+  EXPECT_TRUE(pw::isVisible(browser));
+  for (std::uint32_t hidden : {0x160100A1u, 0x1601007Au, 0x16010079u}) {
+    pw::WindowHandle h = item(kGame, hidden);
+    EXPECT_TRUE(h) << std::hex << hidden;
+    EXPECT_FALSE(h && pw::isVisible(h)) << std::hex << hidden;
+  }
+  // The window manager resizes it: Resized reaches the form.
+  activate(w);
+  pumpFor(900);  // let the engine's own placement settle
+  xdo("getactivewindow windowsize 900 600");
+  EXPECT_TRUE(pumpUntil([&] { return pw::clientRect(w).width() == 900; }))
+      << "the game window is not sizable: " << pw::clientRect(w).width() << " x " << pw::clientRect(w).height();
+  EXPECT_TRUE(pumpUntil([&] { return count("OnGameResized") >= 1; }));
+}
+
+TEST_F(ClientFormsDisplay, CloseDialogShowsItsTwoLineLabelAndThreeButtonsAndIsNotDragged) {
+  pw::WindowHandle w = load(kClose);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(pw::windowText(w), gbk::fromUtf8("关闭"));
+  EXPECT_EQ(pw::screenRect(w).width(), 368);
+  EXPECT_EQ(pw::screenRect(w).height(), 135);
+  pw::WindowHandle label = item(kClose, 0x160100DD);
+  ASSERT_TRUE(label);
+  EXPECT_EQ(pw::rectInParent(label), pw::Rect::fromSize(16, 16, 328, 48));
+  for (std::uint32_t id : {0x160100DEu, 0x160100DFu, 0x160100E0u}) {
+    pw::WindowHandle b = item(kClose, id);
+    EXPECT_TRUE(b && pw::isVisible(b)) << std::hex << id;
+  }
+  activate(w);
+  pumpFor(300);
+  screenshot("close-dialog");
+  // The label's text runs over two lines: ink in its upper and in its lower half.
+  pw::Point l = pw::clientToScreen(label, {0, 0});
+  auto inkRows = [&](int y0, int y1) {
+    int rows = 0;
+    std::uint32_t ground = screenPixel(l.x + 327, l.y + 47);
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < 328; x += 2)
+        if (colourDistance(screenPixel(l.x + x, l.y + y), ground) > 96) {
+          ++rows;
+          break;
+        }
+    return rows;
+  };
+  EXPECT_GT(inkRows(0, 22), 4);
+  EXPECT_GT(inkRows(24, 48), 4);
+  // A press on the background does not move the dialog; a click after it reaches a button.
+  pw::Rect before = pw::screenRect(w);
+  drag(w, {8, 120}, 50, 30);
+  xdo("mousemove " + at(pw::clientToScreen(item(kClose, 0x160100DE), {20, 15})) + " click 1");
+  EXPECT_TRUE(pumpUntil([&] { return count("OnCloseCancel") == 1; }));
+  EXPECT_EQ(pw::screenRect(w), before);
+}
+
+TEST_F(ClientFormsDisplay, SplashPlaysItsStripAndIsNotDragged) {
+  ASSERT_TRUE(engine().loadAndShow(kSplash, 0, false));
+  pw::WindowHandle w = engine().formWindow(kSplash);
+  ASSERT_TRUE(w);
+  EXPECT_FALSE(pw::isVisible(w)) << "the splash shows before its handler shows it";
+  EXPECT_EQ(count("OnSplashCreated"), 1);
+  writeProperty(kSplash, 0, kVisible, -1, 1, 0);
+  ASSERT_TRUE(pumpUntil([&] { return pw::isVisible(w); }));
+  EXPECT_EQ(pw::clientScreenRect(w), pw::screenRect(w));
+  pw::WindowHandle box = item(kSplash, 0x16010129);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(pw::rectInParent(box), pw::Rect::fromSize(63, 145, 260, 10));
+  pumpFor(200);
+  screenshot("splash");
+  // The strip plays: what the box shows changes.
+  pw::Point s = pw::clientToScreen(box, {0, 0});
+  auto strip = [&] {
+    std::vector<std::uint32_t> row;
+    for (int x = 0; x < 260; x += 3) row.push_back(screenPixel(s.x + x, s.y + 5));
+    return row;
+  };
+  std::vector<std::uint32_t> first = strip();
+  EXPECT_TRUE(pumpUntil([&] { return strip() != first; }, 3000)) << "the strip does not play";
+  // A press on the background does not move the splash; a press on the strip is its LeftDown.
+  activate(w);
+  pw::Rect before = pw::screenRect(w);
+  drag(w, {20, 20}, 40, 30);
+  xdo("mousemove " + at(pw::clientToScreen(box, {100, 5})) + " click 1");
+  EXPECT_TRUE(pumpUntil([&] { return count("OnSplashPictureDown") == 1; }));
+  EXPECT_EQ(pw::screenRect(w), before);
+}
+
+}  // namespace
+}  // namespace qelto::forms
