@@ -38,8 +38,8 @@ const ProgramHeader& clientProgramHeader() {
 }
 
 void registerClientControls() {
-  controls::registerDesktopControls();
   controls::registerDrawnControls();
+  controls::registerDesktopControls();
   controls::registerHtmlViewer();
   forms::setProgramIconBytes(client::constantBytes(constants::kProgramIcon));
 }

@@ -12,7 +12,6 @@
 #include "platform/screenshot.h"
 #include "platform/window.h"
 #include "live_display.h"
-#include "test_control.h"
 #include "test_dirs.h"
 
 extern const std::uint8_t controls_forms[];
@@ -69,8 +68,6 @@ void ControlsTest::SetUpTestSuite() {
   started = true;
   forms::registerEngineWithFrame();
   initRuntime();
-  // Types not drawn here keep the engine tests' stand-in control.
-  forms::testing::installTestControls();
   registerDrawnControls();
   ASSERT_TRUE(engine().loadDescription({controls_forms, controls_formsLength},
                                        {kHandlers, static_cast<std::uint32_t>(std::size(kHandlers))}));
