@@ -5,12 +5,16 @@
 // push button; picture boxes in each display mode.
 #include <gtest/gtest.h>
 
+#include "controls/label.h"
+#include "controls/pic_box.h"
 #include "controls/pic_btn.h"
 #include "controls/push_button.h"
 #include "controls_fixture.h"
 #include "forms/component_types.h"
+#include "forms/control_interface.h"
 #include "forms/unit_data.h"
 #include "live_display.h"
+#include "platform/gbk.h"
 #include "platform/window.h"
 #include "test_pictures.h"
 
@@ -76,6 +80,59 @@ TEST_F(ControlsTest, EveryControlInItsMainStates) {
   for (std::uint32_t l : {kWrapLabel, kLeftLabel, kCentreLabel, kRightLabel, kSingleLineLabel})
     EXPECT_FALSE(darkBox(screenRectOf(kShowcase, l).inflate(-1, -1)).isEmpty()) << std::hex << l;
   screenshot("drawn_controls_showcase");
+}
+
+// Each type's UnitData: defaults when empty, a later version refused, the
+// newest version written back; a destroyed control tells the runtime, which
+// clears the item's window.
+TEST_F(ControlsTest, UnitDataVersionsDefaultsAndTheEndOfAControl) {
+  pw::WindowHandle form = load(kShowcase);
+  struct Type {
+    const char* name;
+    std::uint32_t typeRef;
+    ControlOperation (*interface)(std::int32_t);
+    std::uint32_t newest;
+  };
+  const Type types[] = {{"PicBtn", forms::kPicBtnType, picBtnInterface, 1},
+                        {"Label", forms::kLabelType, labelInterface, 2},
+                        {"Button", forms::kButtonType, pushButtonInterface, 1},
+                        {"PicBox", forms::kPicBoxType, picBoxInterface, 2}};
+  for (const Type& t : types) {
+    auto create = reinterpret_cast<forms::CreateControlOp>(t.interface(forms::op::kCreate));
+    auto getAll = reinterpret_cast<forms::GetAllPropertiesOp>(t.interface(forms::op::kGetAllProperties));
+    forms::CreateControlParams p;
+    p.style = pw::style::kChild;
+    p.parent = form;
+    p.width = 40;
+    p.height = 20;
+    // A version above the type's makes creation fail.
+    std::vector<std::uint8_t> later = {static_cast<std::uint8_t>(t.newest + 1), 0, 0, 0};
+    p.unitData = later;
+    EXPECT_EQ(create(p), 0) << t.name;
+    // No UnitData: the defaults, written back at the newest version.
+    p.unitData = {};
+    pw::WindowHandle w = create(p);
+    ASSERT_TRUE(w) << t.name;
+    forms::Bytes all = getAll(w);
+    auto back = forms::readUnitData(*forms::unitDataSchema(t.typeRef), all);
+    ASSERT_TRUE(back) << t.name;
+    EXPECT_EQ(back->version, t.newest) << t.name;
+    EXPECT_EQ(*back, [&] {
+      auto d = forms::defaultUnitData(*forms::unitDataSchema(t.typeRef));
+      d.version = t.newest;
+      return d;
+    }()) << t.name;
+    pw::destroyWindow(w);
+  }
+  EXPECT_EQ(pw::windowText(item(kShowcase, kDefaultButton)), std::string("默认"_gbk));
+
+  // The end of a control: the runtime hears of it and the item has no window any more.
+  for (std::uint32_t i : {kPicBtn, kWrapLabel, kPlainButton, kBoxStretched}) {
+    pw::WindowHandle w = item(kShowcase, i);
+    ASSERT_TRUE(w);
+    pw::destroyWindow(w);
+    EXPECT_EQ(item(kShowcase, i), 0) << std::hex << i;
+  }
 }
 
 }  // namespace
