@@ -277,6 +277,19 @@ TEST_F(TrayStatusNotifier, IconAndTipReachTheHostAndLeaveWithTheWindow) {
   EXPECT_EQ(tooltipTitle(name), "");
   EXPECT_EQ(host_->items(), std::vector<std::string>{name});
 
+  // An icon file named by a text (a GBK path).
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("托盘-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    auto bytes = iconFile({32, 16}, twoColours);
+    std::ofstream(dir / "图标.ico", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          static_cast<std::streamsize>(bytes.size()));
+  }
+  ASSERT_TRUE(setTray(makeText(newText(gbk::fromUtf8((dir / "图标.ico").string()))), "文件"_gbk));
+  EXPECT_EQ(pixmap(name).argb, expectedArgb(16, twoColours)) << "the 16-pixel image of the file";
+  EXPECT_EQ(tooltipTitle(name), "文件");
+  std::filesystem::remove_all(dir);
+
   // No usable icon removes it; so does the window's destruction.
   EXPECT_FALSE(setTray(makeText(newText("/nonexistent/icon.ico"))));
   EXPECT_TRUE(pumpUntil([&] { return host_->items().empty(); })) << "the host still shows the icon";
