@@ -422,6 +422,18 @@ TEST_F(TrayXEmbed, PopupMenuPlacesAndRefuses) {
   EXPECT_EQ(choice.menu.left, 250);
   EXPECT_EQ(choice.menu.top, 503);
 
+  // A quit request closes an open menu and stays for the loop to end on.
+  g_timeout_add(20, [](gpointer) -> gboolean {
+    if (!pw::popupMenuOpen()) return G_SOURCE_CONTINUE;
+    pw::postQuitMessage(0);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+  popupMenu({makeItemRef(kTrayForm, 0), makeItemRef(kTrayForm, kTrayMenu)});
+  EXPECT_FALSE(pw::popupMenuOpen());
+  pw::Message quit;
+  EXPECT_TRUE(pw::peekMessage(quit, true));
+  EXPECT_EQ(quit.id, pw::msg::kQuit);
+
   // Nothing opens for a menu of another form, an entry that is not a top-level
   // menu, a non-menu reference or a form without a window.
   journal().clear();
