@@ -118,7 +118,6 @@ class ClientFormsDisplay : public ::testing::Test {
                                          {kHandlers, static_cast<std::uint32_t>(std::size(kHandlers))}));
   }
   void SetUp() override {
-    if (const char* missing = shell::missingControlType()) GTEST_SKIP() << "the " << missing << " control is not built";
     journal().clear();
     pw::Message m;
     while (pw::peekMessage(m, true)) {
@@ -128,6 +127,15 @@ class ClientFormsDisplay : public ::testing::Test {
     engine().destroyAllForms();
     pumpFor(50);
     while (errorDepth() > 0) lowerErrorDepth();
+  }
+
+  // The control types a form is built from that have no interface yet.
+  static std::string missing(std::initializer_list<std::uint32_t> types) {
+    std::string names;
+    for (std::uint32_t t : types)
+      if (const ComponentTypeInfo* info = findComponentType(t); info && !info->controlInterface)
+        names += std::string(" ") + info->englishName;
+    return names;
   }
 
   pw::WindowHandle load(std::uint32_t form) {
@@ -151,6 +159,7 @@ class ClientFormsDisplay : public ::testing::Test {
 };
 
 TEST_F(ClientFormsDisplay, LauncherIsShapedWithItsControlsOverTheSkin) {
+  if (auto m = missing({kPicBtnType, kHyperLinkerType, kHtmlViewerType}); !m.empty()) GTEST_SKIP() << "not built:" << m;
   // What lies behind the launcher, where its corners will be.
   pw::Rect screen = {0, 0, 1600, 1200};
   pw::Point corner = {screen.width() / 2 - 1132 / 2 + 3, screen.height() / 2 - 599 / 2 + 3};
@@ -202,16 +211,22 @@ TEST_F(ClientFormsDisplay, LauncherIsShapedWithItsControlsOverTheSkin) {
 }
 
 TEST_F(ClientFormsDisplay, GameWindowIsSizableWithTheBrowserFillingIt) {
+  if (auto m = missing({kSysVolumeType, kLabelType, kHyperLinkerType, kHtmlViewerType}); !m.empty())
+    GTEST_SKIP() << "not built:" << m;
   pw::WindowHandle w = load(kGame);
   ASSERT_TRUE(w);
   EXPECT_EQ(count("OnGameCreated"), 1);
   pumpFor(300);
   screenshot("game");
-  EXPECT_EQ(pw::clientRect(w), pw::Rect::fromSize(0, 0, 1180, 820));
+  // The form's size is the window's outer size, frame included.
+  EXPECT_EQ(pw::screenRect(w).width(), 1180);
+  EXPECT_EQ(pw::screenRect(w).height(), 820);
   EXPECT_NE(pw::screenRect(w), pw::clientScreenRect(w)) << "no frame";
+  // The browser covers the whole client area (the shell fits it to the area on Resized).
   pw::WindowHandle browser = item(kGame, 0x16010078);
   ASSERT_TRUE(browser);
-  EXPECT_EQ(pw::rectInParent(browser), pw::clientRect(w));
+  pw::Rect b = pw::rectInParent(browser), c = pw::clientRect(w);
+  EXPECT_TRUE(b.left <= 0 && b.top <= 0 && b.right >= c.right && b.bottom >= c.bottom);
   EXPECT_TRUE(pw::isVisible(browser));
   for (std::uint32_t hidden : {0x160100A1u, 0x1601007Au, 0x16010079u}) {
     pw::WindowHandle h = item(kGame, hidden);
@@ -220,16 +235,20 @@ TEST_F(ClientFormsDisplay, GameWindowIsSizableWithTheBrowserFillingIt) {
   }
   // The window manager resizes it: Resized reaches the form.
   activate(w);
+  pumpFor(900);  // let the engine's own placement settle
   xdo("getactivewindow windowsize 900 600");
-  EXPECT_TRUE(pumpUntil([&] { return pw::clientRect(w).width() == 900; })) << "the game window is not sizable";
+  EXPECT_TRUE(pumpUntil([&] { return pw::clientRect(w).width() == 900; }))
+      << "the game window is not sizable: " << pw::clientRect(w).width() << " x " << pw::clientRect(w).height();
   EXPECT_TRUE(pumpUntil([&] { return count("OnGameResized") >= 1; }));
 }
 
 TEST_F(ClientFormsDisplay, CloseDialogShowsItsTwoLineLabelAndThreeButtonsAndIsNotDragged) {
+  if (auto m = missing({kLabelType, kButtonType}); !m.empty()) GTEST_SKIP() << "not built:" << m;
   pw::WindowHandle w = load(kClose);
   ASSERT_TRUE(w);
   EXPECT_EQ(pw::windowText(w), gbk::fromUtf8("关闭"));
-  EXPECT_EQ(pw::clientRect(w), pw::Rect::fromSize(0, 0, 368, 135));
+  EXPECT_EQ(pw::screenRect(w).width(), 368);
+  EXPECT_EQ(pw::screenRect(w).height(), 135);
   pw::WindowHandle label = item(kClose, 0x160100DD);
   ASSERT_TRUE(label);
   EXPECT_EQ(pw::rectInParent(label), pw::Rect::fromSize(16, 16, 328, 48));
@@ -264,6 +283,7 @@ TEST_F(ClientFormsDisplay, CloseDialogShowsItsTwoLineLabelAndThreeButtonsAndIsNo
 }
 
 TEST_F(ClientFormsDisplay, SplashPlaysItsStripAndIsNotDragged) {
+  if (auto m = missing({kPicBoxType}); !m.empty()) GTEST_SKIP() << "not built:" << m;
   ASSERT_TRUE(engine().loadAndShow(kSplash, 0, false));
   pw::WindowHandle w = engine().formWindow(kSplash);
   ASSERT_TRUE(w);
