@@ -73,7 +73,7 @@ void drawText(Label& l, pw::DeviceContext& dc, const pw::Rect& inner) {
   dc.setBackgroundMode(pw::BackgroundMode::Transparent);
   static constexpr unsigned kHorizontal[] = {pw::kTextLeft, pw::kTextCentre, pw::kTextRight};
   static constexpr unsigned kVertical[] = {pw::kTextTop, pw::kTextVCentre, pw::kTextBottom};
-  unsigned format = pw::kTextNoClip | pw::kTextNoPrefix | kHorizontal[clampChoice(l.word(label::kHorizontalAlign), 2)];
+  unsigned format = pw::kTextNoClip | kHorizontal[clampChoice(l.word(label::kHorizontalAlign), 2)];
   if (l.word(label::kWordWrap))
     format |= pw::kTextWordBreak;
   else
