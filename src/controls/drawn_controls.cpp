@@ -1,6 +1,7 @@
 #include "controls/drawn_controls.h"
 
 #include "controls/label.h"
+#include "controls/pic_box.h"
 #include "controls/pic_btn.h"
 #include "controls/push_button.h"
 #include "forms/component_types.h"
@@ -11,6 +12,7 @@ void registerDrawnControls() {
   forms::setControlInterface(forms::kPicBtnType, picBtnInterface);
   forms::setControlInterface(forms::kLabelType, labelInterface);
   forms::setControlInterface(forms::kButtonType, pushButtonInterface);
+  forms::setControlInterface(forms::kPicBoxType, picBoxInterface);
 }
 
 }  // namespace qelto::controls
