@@ -197,7 +197,9 @@ def game_page(label, port_host):
 <script>
 var partner = %s;
 function clientCommand(name) { location.href = "javascript:veryqelto_" + name; }
-function openPartner() { window.open(partner); }
+var refused = 0;
+// The page shows in its title how often the client refused it a window of its own.
+function openPartner() { if (!window.open(partner)) { refused++; document.title = document.title.replace(/ \\[.*$/, "") + " [拒绝 " + refused + "]"; } }
 document.addEventListener("keydown", function (e) {
   if (e.key >= "1" && e.key <= "6") { document.getElementById("link-" + %s[e.key - 1]).focus(); }
   if (e.key == "w") { openPartner(); }

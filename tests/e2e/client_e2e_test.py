@@ -347,12 +347,13 @@ class ClientStories(unittest.TestCase):
         self.click(gx + site.OUTSIDE_X[1] + 80, gy + site.OUTSIDE_Y + 13)
         calls = wait_until(self.desktop.recorded_calls, "the recording browser")
         self.assertEqual(calls[-1][-1], outside)
-        # No status text: nothing opens, nothing is requested.
+        # No status text: the page's window.open is refused, nothing opens, nothing is requested.
         self.desktop.clear_records()
         self.click(*self.empty_spot(game))
-        self.desktop.x("key", "w", "t")  # "t" changes the title after the refused window.open
-        wait_until(lambda: self.desktop.window_name(game).startswith(site.SERVERS[0][0] + " - 战斗中 *"),
-                   "the page to handle the key after window.open")
+        before = self.desktop.window_name(game)
+        self.desktop.x("key", "w")
+        wait_until(lambda: self.desktop.window_name(game) != before and "[拒绝 " in self.desktop.window_name(game),
+                   "the page to see its window.open refused")
         self.assertEqual(self.desktop.recorded_calls(), [])
         self.assertEqual([r for r in self.desktop.site_requests() if r["path"] == "/outside/"], [])
         self.assertEqual(len(self.desktop.windows("合作网站")), 0)
