@@ -54,6 +54,7 @@ class BrowserWindows : public BrowserTest {
   }
   void SetUp() override {
     BrowserTest::SetUp();
+    loadForm();
     open(server().url("/opener.html"));
     seen().clear();
     windowsBefore_ = pw::topLevelWindows();
@@ -183,6 +184,29 @@ TEST_F(BrowserWindows, AFailedLoadEndsWithDocumentReadyForItsAddress) {
   EXPECT_TRUE(pumpUntil([&] { return script("document.body.textContent").find("无法打开网页") != std::string::npos; }));
   EXPECT_EQ(seenOf(kDocumentReady).size(), 1u);  // the error page is no document of the page's
   writeWord(kSilent, 0);
+}
+
+// A web process killed under the page: the page comes back once; killed again
+// within half a minute, the page offers a reload link instead of loading again.
+TEST_F(BrowserWindows, ZAKilledWebProcessIsRecoveredOnceThenAMessageIsShown) {
+  forms::Engine::instance().destroyForm(kForm);  // a control of its own, with no crash behind it
+  loadForm();
+  open(server().url("/text.html"));
+  server().clearRequests();
+  auto kill = [] {
+    std::vector<int> pids = webProcesses();
+    ASSERT_FALSE(pids.empty());
+    for (int pid : pids) ::kill(pid, SIGKILL);
+  };
+  kill();
+  ASSERT_TRUE(pumpUntil([] { return server().count("/text.html") == 1; }, 10000));
+  ASSERT_TRUE(pumpUntil([&] { return script("document.title") == "text"; }, 10000));
+  kill();
+  ASSERT_TRUE(pumpUntil([&] { return script("document.body.textContent").find("网页进程意外终止") != std::string::npos; },
+                        10000));
+  EXPECT_EQ(script("document.links[0].href"), server().url("/text.html"));
+  EXPECT_EQ(server().count("/text.html"), 1);  // no third load
+  forms::Engine::instance().destroyForm(kForm);
 }
 
 }  // namespace
