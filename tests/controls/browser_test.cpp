@@ -11,7 +11,11 @@
 #include "frame/runtime.h"
 #include "frame/values.h"
 #include "live_display.h"
+#include "platform/screenshot.h"
 #include "platform/window.h"
+#include "test_dirs.h"
+
+#include <filesystem>
 
 namespace qelto::controls::testing {
 namespace {
@@ -129,6 +133,8 @@ TEST_F(BrowserEvents, StatusTextFollowsTheLinkUnderThePointer) {
   ASSERT_TRUE(waitFor(kStatusTextChanged));
   EXPECT_EQ(seenOf(kStatusTextChanged).back().statusText, server().url("/target.html"));
   EXPECT_EQ(readText(kStatusText), server().url("/target.html"));  // kept after the event
+  std::filesystem::create_directories(qelto::testing::binaryDir() / "test-output");
+  pw::saveScreenScreenshot((qelto::testing::binaryDir() / "test-output/browser-links.png").string());
   run("xdotool mousemove " + std::to_string(away.x) + " " + std::to_string(away.y));
   ASSERT_TRUE(waitFor(kStatusTextChanged, 2));
   EXPECT_EQ(seenOf(kStatusTextChanged).back().statusText, "");
