@@ -286,7 +286,12 @@ class Handler(BaseHTTPRequestHandler):
         port = host.rsplit(":", 1)[1] if ":" in host else str(self.server.server_address[1])
         path = target.path
         status, kind, body = 200, "text/html; charset=utf-8", None
-        if path == "/":
+        if path == "/__delay" and self.client_address[0] == "127.0.0.1" and not target.scheme:
+            # Tests hold the game pages back to watch the window before its page arrives.
+            ms = query.get("ms", ["0"])[0]
+            site.delay_ms = int(ms) if ms.isdigit() else 0
+            body = plain_page("delay", str(site.delay_ms))
+        elif path == "/":
             body = home_page()
         elif path == "/diy/vant/client/":
             body = client_page(query)

@@ -1,6 +1,7 @@
 #include "shell/client_program.h"
 
 #include "controls/desktop_controls.h"
+#include "controls/drawn_controls.h"
 #include "forms/client/client_data.h"
 #include "forms/component_types.h"
 #include "forms/window_pictures.h"
@@ -37,6 +38,7 @@ const ProgramHeader& clientProgramHeader() {
 
 void registerClientControls() {
   controls::registerDesktopControls();
+  controls::registerDrawnControls();
   forms::setProgramIconBytes(client::constantBytes(constants::kProgramIcon));
 }
 
