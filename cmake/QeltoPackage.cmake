@@ -58,15 +58,14 @@ set(CPACK_PACKAGE_VENDOR "qelto")
 set(CPACK_PACKAGE_CONTACT "qelto client team <client@qelto.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop micro-client for the qelto game platform")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop micro-client for the qelto game platform (${QELTO_SITE_HOST})")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "desktop micro-client for the qelto game platform (${QELTO_SITE_HOST})
- Starts the platform's games from a skinned launcher instead of a browser tab:
- the games open in a resizable game window of their own, with full screen,
- system-wide hotkeys, a boss key that hides the game and mutes the sound,
- and a tray icon with a menu.
- .
- This build plays on the site ${QELTO_SITE_HOST}.")
+    "Starts the platform's games from a skinned launcher instead of a browser tab:
+the games open in a resizable game window of their own, with full screen,
+system-wide hotkeys, a boss key that hides the game and mutes the sound,
+and a tray icon with a menu.
+
+This build plays on the site ${QELTO_SITE_HOST}.")
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${_arch})

@@ -171,17 +171,25 @@ InstanceRole claimSingleInstance(const std::string& name, ActivationRequest onRe
   std::string id = startupId ? startupId : "";
   auto deadline = Clock::now() + std::chrono::milliseconds(answerTimeoutMs);
   InstanceRole role = InstanceRole::NoAnswer;
-  // A request refused because its owner just ended is tried again.
-  for (int attempt = 0; attempt < 3 && Clock::now() < deadline; ++attempt) {
+  // Before the toolkit is up, Xlib's own handler would end the process on any error.
+  XErrorHandler previous = XSetErrorHandler(ignoreXError);
+  // An owner that ends while asked (a client just closed, its connection not yet
+  // noticed) refuses or vanishes: the claim is made again.
+  for (int attempt = 0; attempt < 5 && Clock::now() < deadline; ++attempt) {
     Time now = serverTime(*in);
     // Looking for an owner and taking the selection is one step for every other client.
     XGrabServer(display);
     Window owner = XGetSelectionOwner(display, in->selection);
-    if (owner == None) XSetSelectionOwner(display, in->selection, in->window, now);
+    if (owner == None) {
+      XSetSelectionOwner(display, in->selection, in->window, now);
+    } else {
+      XSelectInput(display, owner, StructureNotifyMask);  // its end shows as DestroyNotify
+    }
     XUngrabServer(display);
-    XFlush(display);
+    XSync(display, False);
     if (owner == None) {
       if (XGetSelectionOwner(display, in->selection) != in->window) continue;
+      XSetErrorHandler(previous);
       g_instance = in;
       watchRequests();
       return InstanceRole::First;
@@ -190,16 +198,20 @@ InstanceRole claimSingleInstance(const std::string& name, ActivationRequest onRe
                     reinterpret_cast<const unsigned char*>(id.data()), static_cast<int>(id.size()));
     XConvertSelection(display, in->selection, in->activate, in->parameter, in->window, now);
     XEvent event;
-    bool answered = waitForEvent(
+    bool seen = waitForEvent(
         display, event,
-        [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == in->window; },
+        [&](const XEvent& e) {
+          return (e.type == SelectionNotify && e.xselection.requestor == in->window) ||
+                 (e.type == DestroyNotify && e.xdestroywindow.window == owner);
+        },
         deadline);
-    if (!answered) break;
-    if (event.xselection.property != None) {
+    if (!seen) break;
+    if (event.type == SelectionNotify && event.xselection.property != None) {
       role = InstanceRole::Forwarded;
       break;
     }
   }
+  XSetErrorHandler(previous);
   XCloseDisplay(display);
   delete in;
   return role;

@@ -28,7 +28,7 @@ std::string siteHost() {
 }
 
 std::string clientTitle() {
-  return platform::gbk::toUtf8(std::string(platformWordConstant()) +
+  return gbk::toUtf8(std::string(platformWordConstant()) +
                                std::string(client::constantText(constants::kTitleSuffix)));
 }
 
@@ -58,11 +58,11 @@ std::string versionText() {
 }
 
 std::string helpText() {
-  return "Usage: " + std::string(kProgramName) + " [--help | --version]\n\n" +
-         "Starts the " + clientTitle() + " game client for " + siteHost() +
-         ": a launcher that shows the platform's client page and opens each game server in a game window of "
-         "its own.\n"
-         "One client runs on a display: starting it again brings the running client's window to the front.\n\n"
+  return "Usage: " + std::string(kProgramName) + " [--help | --version]\n\n" + "Starts the " + clientTitle() +
+         " game client of the site " + siteHost() + ".\n" +
+         "The launcher shows the platform's client page; each game server opens in a\n"
+         "game window of its own. One client runs on a display: starting it again\n"
+         "brings the running client's window to the front.\n\n"
          "  --help     show this help and exit\n"
          "  --version  show the version and the site host, and exit\n";
 }

@@ -20,8 +20,17 @@ arch=$(dpkg --print-architecture)
 info=$(dpkg-deb -I "$deb")
 echo "$info"
 depends=$(echo "$info" | sed -n 's/^ Depends: //p')
-for lib in libc6 libgtk-3-0 libwebkit2gtk-4.1-0 libasound2 libpng16-16 libjpeg62-turbo libx11-6; do
-  echo "$depends" | grep -Eq "(^|, )$lib( \(>= [^)]+\))?(,|$)" || fail "Depends lacks $lib: $depends"
+depends_names=$(echo "$depends" | tr ',|' '\n\n' | sed 's/^ *//; s/ .*//')
+# Whether Depends names the package, or a name it provides (a library's ABI variant).
+depends_on() {
+  echo "$depends_names" | grep -qxF "$1" && return 0
+  for provided in $(dpkg-query -W -f='${Provides}' "$1" 2>/dev/null | tr ',' ' ' | sed 's/([^)]*)//g'); do
+    echo "$depends_names" | grep -qxF "$provided" && return 0
+  done
+  return 1
+}
+for package in libc6 libgtk-3-0 libx11-6; do
+  depends_on "$package" || fail "Depends lacks $package: $depends"
 done
 echo "$info" | grep -q '^ Version: 2.0-1$' || fail "version"
 echo "$info" | grep -q "^ Architecture: $arch$" || fail "architecture"
@@ -30,6 +39,17 @@ root=$tmp/root
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
 stray=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./usr/' | grep -v '^\./$')
 [ -z "$stray" ] || fail "files outside /usr: $stray"
+
+# Every shared library the binary names comes from a package that Depends names.
+binary=$root/usr/bin/qelto-client
+libraries=$(ldd "$binary")
+for soname in $(objdump -p "$binary" | awk '$1 == "NEEDED" {print $2}'); do
+  path=$(echo "$libraries" | awk -v s="$soname" '$1 == s {print $3}')
+  owner=$(dpkg -S "$(realpath "$path")" 2>/dev/null | head -n1 | cut -d: -f1)
+  [ -n "$owner" ] || owner=$(dpkg -S "$path" 2>/dev/null | head -n1 | cut -d: -f1)
+  [ -n "$owner" ] || { fail "no package holds $soname ($path)"; continue; }
+  depends_on "$owner" || fail "Depends lacks $owner, which holds $soname"
+done
 
 # The unpacked program answers without a display.
 version=$(env -u DISPLAY "$root/usr/bin/qelto-client" --version) || fail "qelto-client --version exit status"

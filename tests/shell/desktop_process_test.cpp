@@ -1,10 +1,9 @@
 // The built qelto-client as a desktop user starts it, on a display with a
 // window manager: --version and --help answer without a window, and a second
 // start hands over to the running client, whose window comes to the front.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +19,10 @@
 
 #include "child_program.h"
 #include "test_dirs.h"
+// After GoogleTest, whose own None the X headers' macro would replace.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace fs = std::filesystem;
 using qelto::testsupport::ChildRun;
@@ -41,7 +44,10 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
 // The window manager's view of the display, through a connection of the test's own.
 class Screen {
  public:
-  Screen() : d_(XOpenDisplay(nullptr)) {}
+  Screen() : d_(XOpenDisplay(nullptr)) {
+    // Windows of other processes may go at any time; the checks say what went wrong.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
   ~Screen() {
     if (d_) XCloseDisplay(d_);
   }
@@ -97,6 +103,18 @@ class Screen {
     auto a = std::find(s.begin(), s.end(), w), b = std::find(s.begin(), s.end(), other);
     return a != s.end() && b != s.end() && a > b;
   }
+  // Asks the window manager to activate a window, as a pager does.
+  void askToActivate(Window w) const {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d_, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(d_, False);
+  }
   std::string instanceName(Window w) const {
     XClassHint hint{};
     std::string name;
@@ -119,6 +137,7 @@ class Running {
     pid_ = fork();
     if (pid_ == 0) {
       setpgid(0, 0);
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test that ends early
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -212,8 +231,7 @@ TEST_F(DesktopProcessTest, SecondStartBringsTheRunningClientForwardAndEnds) {
   XSync(d, False);
   ASSERT_TRUE(waitUntil(
       [&] {
-        XSetInputFocus(d, cover, RevertToParent, CurrentTime);
-        XSync(d, False);
+        screen_.askToActivate(cover);
         return screen_.active() == cover && screen_.above(cover, screen_.shownWindowsOf(first.pid()).back());
       },
       10000))
