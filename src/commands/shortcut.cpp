@@ -51,6 +51,10 @@ bool createShortcut(std::string_view link, std::string_view target, std::optiona
   if (description) entry.comment = gbk::toUtf8(*description);
   if (arguments) entry.arguments = platform::splitCommandLine(gbk::toUtf8(*arguments));
   if (workingFolder) entry.workingFolder = absolute(platform::nativePath(*workingFolder));
+  // The shortcut shows its target's icon: on this platform a picture beside the program, named after it.
+  std::error_code error;
+  std::string icon = entry.program + ".png";
+  if (std::filesystem::is_regular_file(icon, error)) entry.icon = icon;
   return platform::writeDesktopEntry(file, entry);
 }
 

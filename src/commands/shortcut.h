@@ -18,7 +18,8 @@ std::string shortcutFileName(std::string_view link);
 // Writes a shortcut `link` that starts `target` with the arguments of the
 // command-line text `arguments` in `workingFolder`, described by
 // `description`. All texts are GBK; "\" and "/" both separate folders.
-// The shortcut's name is the link file's name without its extension.
+// The shortcut's name is the link file's name without its extension; its
+// icon is the target's: the file target + ".png" when it exists.
 bool createShortcut(std::string_view link, std::string_view target, std::optional<std::string_view> description,
                     std::optional<std::string_view> arguments, std::optional<std::string_view> workingFolder);
 

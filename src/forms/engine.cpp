@@ -181,20 +181,15 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
   LoadedForm* form = d.table.find(formId);
   if (!form) return false;
   // 1. An existing window is only brought forward, unless it waits for destruction.
-  if (form->windowLives()) {
-    if (!form->markedForDestroy) {
-      if (pw::isMinimised(form->window)) pw::showWindow(form->window, pw::ShowCommand::Restore);
-      else pw::activateWindow(form->window);
-      return true;
-    }
-    pw::destroyWindow(form->window);
-  }
+  if (d.reuseLoadedWindow(*form)) return true;
   // 2. Owner.
   if (modal) owner = 0;
   else if (owner && !pw::isWindow(owner)) return false;
-  // 3. No events while the items are created.
+  // 3. No events while the items are created. The messages that still wait
+  // may run handlers that load this very form: then that window stands.
   EngineHost& host_ = d.h();
   host_.processPendingMessages();
+  if (d.reuseLoadedWindow(*form)) return true;
   host_.raiseErrorDepth();
   // 4. A fresh live copy.
   form->liveItems = form->templateItems;
@@ -251,11 +246,12 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
     p.height = rec->height;
     p.formId = formId;
     p.itemId = item.id;
+    const std::uint32_t itemId = item.id;  // the control's code may run anything: no reference held across it
     WindowHandle cw = create(p);
-    if (!cw || !pw::isWindow(cw)) return fail();
+    if (!cw || !pw::isWindow(cw) || form->window != window) return fail();
     childId += kChildIdStep;
     setObjectSlot(form->liveItems.items[*it], cw);
-    d.itemWindows[cw] = {formId, item.id};
+    d.itemWindows[cw] = {formId, itemId};
     d.previousProcedures[cw] = pw::replaceProcedure(cw, [&d](WindowHandle w, std::uint32_t id, pw::MessageParam a,
                                                               pw::MessageParam b) { return d.controlProcedure(w, id, a, b); });
   }
@@ -335,9 +331,21 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
   for (auto it = controls.rbegin(); it != controls.rend(); ++it)
     pw::sendMessage(Impl::objectOf(form->liveItems.items[*it]), kFormShownMessage);
   pw::sendMessage(window, kFormShownMessage);
+  if (!pw::isWindow(window) || form->window != window) return true;  // a control's answer destroyed it
   if (focusBefore && pw::focusWindow() != focusBefore && pw::isWindow(focusBefore)) pw::setFocus(focusBefore);
   form->firstShowPending = true;
   return true;
+}
+
+bool Engine::Impl::reuseLoadedWindow(LoadedForm& form) {
+  if (!form.windowLives()) return false;
+  if (!form.markedForDestroy) {
+    if (pw::isMinimised(form.window)) pw::showWindow(form.window, pw::ShowCommand::Restore);
+    else pw::activateWindow(form.window);
+    return true;
+  }
+  pw::destroyWindow(form.window);
+  return form.windowLives();  // a handler of the destruction loaded it again
 }
 
 bool Engine::loadAndShow(std::uint32_t formId, WindowHandle owner, bool modal) {

@@ -90,6 +90,9 @@ struct Engine::Impl {
   void maximiseToWorkArea(platform::WindowHandle w);
   void paintForm(platform::WindowHandle w, void* cairo);
   void onFormDestroyed(LoadedForm& form, platform::WindowHandle w);
+  // Brings a form's live window forward and answers true; a window waiting
+  // for destruction is destroyed first (false, unless it was loaded again meanwhile).
+  bool reuseLoadedWindow(LoadedForm& form);
   void reenableDisabled(LoadedForm& form);
 
   // Menu bar and accelerators (menu_bar.cpp).
@@ -103,8 +106,10 @@ struct Engine::Impl {
   void focusFirst(LoadedForm& form);
 
   // Properties.
-  void rebuildControl(LoadedForm& form, Item& item);
-  void setOwnProperty(LoadedForm& form, Item& item, int own, std::int16_t typeCode, int sub,
+  // Both take the item by id: a control's code and the messages pumped may
+  // rebuild the form's item list, so no reference to an item is held across them.
+  void rebuildControl(LoadedForm& form, std::uint32_t itemId);
+  void setOwnProperty(LoadedForm& form, std::uint32_t itemId, int own, std::int16_t typeCode, int sub,
                       std::uint32_t low, std::uint32_t high);
 };
 

@@ -173,13 +173,17 @@ void Engine::writeProperty(std::uint32_t formId, std::uint32_t itemId, std::int3
     }
   }
   if (!live) host.fatal("指定窗口尚未载入"_gbk);
-  d.setOwnProperty(*form, *item, index - kCommonPropertyCount, type->properties[index].typeCode, subIndex, low, high);
+  d.setOwnProperty(*form, item->id, index - kCommonPropertyCount, type->properties[index].typeCode, subIndex, low,
+                   high);
 }
 
-void Engine::Impl::setOwnProperty(LoadedForm& form, Item& item, int own, std::int16_t typeCode, int sub,
+void Engine::Impl::setOwnProperty(LoadedForm& form, std::uint32_t itemId, int own, std::int16_t typeCode, int sub,
                                   std::uint32_t low, std::uint32_t high) {
-  const ComponentTypeInfo* type = typeInfoOf(item);
-  WindowHandle w = objectOf(item);
+  const Item* item = form.liveItems.find(itemId);
+  if (!item) return;
+  const ComponentTypeInfo* type = typeInfoOf(*item);
+  const bool isFormWindow = item == form.liveItems.at(0);
+  WindowHandle w = objectOf(*item);
   Bytes currentFont;
   if (typeCode == prop::kFont && sub >= 0 && sub <= 6) {
     PropertyValue raw;
@@ -193,19 +197,24 @@ void Engine::Impl::setOwnProperty(LoadedForm& form, Item& item, int own, std::in
   if (!set) return;
   int out = 0;
   int rebuild = set(w, own, converted.value, &out);
-  if (rebuild == 1 && pw::isWindow(w) && &item != form.liveItems.at(0) && !(type->stateFlags & typeflag::kNoRebuild))
-    rebuildControl(form, item);
+  if (rebuild == 1 && pw::isWindow(w) && !isFormWindow && !(type->stateFlags & typeflag::kNoRebuild))
+    rebuildControl(form, itemId);
 }
 
-void Engine::Impl::rebuildControl(LoadedForm& form, Item& item) {
+void Engine::Impl::rebuildControl(LoadedForm& form, std::uint32_t itemId) {
   EngineHost& host_ = h();
-  const ComponentTypeInfo* type = typeInfoOf(item);
+  const Item* before = form.liveItems.find(itemId);
+  if (!before) return;
+  const WindowHandle old = objectOf(*before);
+  const ComponentTypeInfo* type = typeInfoOf(*before);
   auto getAll = controlOperation<GetAllPropertiesOp>(type, op::kGetAllProperties);
   auto create = controlOperation<CreateControlOp>(type, op::kCreate);
   if (!getAll || !create) return;
   host_.processPendingMessages();
+  // The messages may have destroyed the control or its form meanwhile.
+  const Item* item = form.liveItems.find(itemId);
+  if (!item || objectOf(*item) != old || !pw::isWindow(old)) return;
   host_.raiseErrorDepth();
-  WindowHandle old = objectOf(item);
   Bytes unit = getAll(old);
   pw::Rect r = pw::rectInParent(old);
   CreateControlParams p;
@@ -219,9 +228,11 @@ void Engine::Impl::rebuildControl(LoadedForm& form, Item& item) {
   p.width = r.width();
   p.height = r.height();
   p.formId = form.id;
-  p.itemId = item.id;
+  p.itemId = itemId;
   WindowHandle fresh = create(p);
-  if (!fresh || !pw::isWindow(fresh)) {
+  Item* live = form.liveItems.find(itemId);
+  if (!fresh || !pw::isWindow(fresh) || !live || !pw::isWindow(old)) {
+    if (fresh && pw::isWindow(fresh)) pw::destroyWindow(fresh);
     host_.processPendingMessages();
     host_.lowerErrorDepth();
     return;
@@ -229,10 +240,10 @@ void Engine::Impl::rebuildControl(LoadedForm& form, Item& item) {
   // A container's children move to the new window.
   for (WindowHandle child : pw::childWindows(old))
     if (itemWindows.count(child)) pw::setParent(child, fresh);
-  if (auto l = controlRecordLayout(item.blob)) storeU32(item.blob.data() + l->objectSlot, static_cast<std::uint32_t>(fresh));
+  if (auto l = controlRecordLayout(live->blob)) storeU32(live->blob.data() + l->objectSlot, static_cast<std::uint32_t>(fresh));
   itemWindows.erase(old);
   previousProcedures.erase(old);
-  itemWindows[fresh] = {form.id, item.id};
+  itemWindows[fresh] = {form.id, itemId};
   previousProcedures[fresh] = pw::replaceProcedure(
       fresh, [this](WindowHandle w, std::uint32_t id, pw::MessageParam a, pw::MessageParam b) {
         return controlProcedure(w, id, a, b);

@@ -204,13 +204,16 @@ Text findFile(const char* pattern, std::uint32_t filter, std::intptr_t* slot) {
   return findNext(h);
 }
 
+// The array keeps its element type (the variable's); the kept elements move
+// to the new block, owned texts and blocks beyond the new end are freed.
 void resizeArray(void** slot, std::uint32_t elementType, std::uint32_t count) {
   if (!slot) return;
-  std::uint32_t old = *slot ? arrayCount(*slot) : 0;
-  std::size_t size = elementSize(elementType);
+  const std::uint64_t old = *slot ? arrayCount(*slot) : 0;
+  const std::uint64_t kept = std::min<std::uint64_t>(old, count);
   void* fresh = newArray(elementType, count);
   if (*slot) {
-    std::memcpy(arrayData(fresh), arrayData(*slot), std::min(old, count) * size);
+    std::memcpy(arrayData(fresh), arrayData(*slot), static_cast<std::size_t>(kept) * elementSize(elementType));
+    if (ownsElements(elementType)) freeElements(*slot, kept, old);
     runtimeFree(*slot);
   }
   *slot = fresh;

@@ -94,7 +94,7 @@ void* newArray(std::uint32_t elementType, std::uint32_t count) {
   return a;
 }
 
-std::uint32_t arrayCount(const void* array) {
+std::uint64_t arrayCount(const void* array) {
   if (!array) return 0;
   auto* p = static_cast<const std::uint8_t*>(array);
   std::uint32_t dims;
@@ -103,9 +103,26 @@ std::uint32_t arrayCount(const void* array) {
   for (std::uint32_t i = 0; i < dims; ++i) {
     std::uint32_t d;
     std::memcpy(&d, p + 4 + 4 * i, 4);
+    if (d == 0) return 0;
+    // No array in memory holds this many; saturate rather than wrap.
+    if (n > UINT64_MAX / d) return UINT64_MAX;
     n *= d;
   }
-  return static_cast<std::uint32_t>(n);
+  return n;
+}
+
+bool ownsElements(std::uint32_t elementType) {
+  std::uint32_t e = type::elementOf(elementType);
+  return e == type::kText || e == type::kBinary;
+}
+
+void freeElements(void* array, std::uint64_t from, std::uint64_t to) {
+  std::uint8_t* data = arrayData(array);
+  for (std::uint64_t i = from; i < to; ++i) {
+    void* item;
+    std::memcpy(&item, data + i * sizeof(void*), sizeof item);
+    runtimeFree(item);
+  }
 }
 
 const std::uint8_t* arrayData(const void* array) {
@@ -158,15 +175,7 @@ double toDouble(const TypedValue& v) {
 void releaseValue(TypedValue& v) {
   if (type::isArray(v.type)) {
     void* a = pointerOf(v);
-    std::uint32_t e = type::elementOf(v.type);
-    if (a && (e == type::kText || e == type::kBinary)) {
-      std::uint8_t* data = arrayData(a);
-      for (std::uint32_t i = 0, n = arrayCount(a); i < n; ++i) {
-        void* item;
-        std::memcpy(&item, data + i * sizeof(void*), sizeof item);
-        runtimeFree(item);
-      }
-    }
+    if (a && ownsElements(v.type)) freeElements(a, 0, arrayCount(a));
     runtimeFree(a);
   } else if (v.type == type::kText || v.type == type::kBinary) {
     runtimeFree(pointerOf(v));

@@ -106,7 +106,11 @@ std::size_t elementSize(std::uint32_t elementType);
 // A new one-dimensional array of `count` zeroed elements.
 void* newArray(std::uint32_t elementType, std::uint32_t count);
 // Total number of elements (product of the dimensions); null reads as 0.
-std::uint32_t arrayCount(const void* array);
+std::uint64_t arrayCount(const void* array);
+// Whether elements of this type are texts or binary blocks the array owns.
+bool ownsElements(std::uint32_t elementType);
+// Frees the owned texts or blocks of elements [from, to) of such an array.
+void freeElements(void* array, std::uint64_t from, std::uint64_t to);
 // Start of the element data.
 std::uint8_t* arrayData(void* array);
 const std::uint8_t* arrayData(const void* array);

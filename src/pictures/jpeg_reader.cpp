@@ -65,11 +65,22 @@ struct JumpError {
 
 void OutputMessage(j_common_ptr) {}
 
+// A progressive picture names its scans one by one; a hostile one repeats
+// tiny scans that each walk the whole picture again. Ordinary encoders use
+// at most a few dozen.
+constexpr int kMaxScans = 100;
+
+void LimitScans(j_common_ptr common) {
+  auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+  if (cinfo->input_scan_number > kMaxScans) ERREXIT(cinfo, JERR_BAD_PROGRESSION);
+}
+
 // Everything that must survive a jump back lives here, outside the function's locals.
 struct JpegJob {
   jpeg_decompress_struct cinfo;
   JumpError error;
   StreamSource source;
+  jpeg_progress_mgr progress;
   JSAMPLE* line = nullptr;
   PictureData* picture = nullptr;
 };
@@ -79,6 +90,8 @@ bool Run(JpegJob& job) {
   if (setjmp(job.error.jump) != 0) return false;
   jpeg_create_decompress(&cinfo);
   cinfo.src = &job.source.base;
+  job.progress.progress_monitor = LimitScans;
+  cinfo.progress = &job.progress;
   jpeg_read_header(&cinfo, TRUE);
   if (!PictureSizeAllowed(cinfo.image_width, cinfo.image_height)) return false;
   jpeg_start_decompress(&cinfo);

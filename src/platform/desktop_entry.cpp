@@ -1,5 +1,6 @@
 #include "platform/desktop_entry.h"
 
+#include <gio/gio.h>
 #include <glib.h>
 #include <sys/stat.h>
 
@@ -65,6 +66,7 @@ std::string formatDesktopEntry(const DesktopEntry& entry) {
   }
   text += "Exec=" + escapeValue(exec) + "\n";
   if (entry.workingFolder && !entry.workingFolder->empty()) text += "Path=" + escapeValue(*entry.workingFolder) + "\n";
+  if (entry.icon && !entry.icon->empty()) text += "Icon=" + escapeValue(*entry.icon) + "\n";
   text += "Terminal=false\n";
   return text;
 }
@@ -72,7 +74,13 @@ std::string formatDesktopEntry(const DesktopEntry& entry) {
 bool writeDesktopEntry(const std::string& file, const DesktopEntry& entry) {
   std::string text = formatDesktopEntry(entry);
   if (!g_file_set_contents(file.c_str(), text.data(), static_cast<gssize>(text.size()), nullptr)) return false;
-  return ::chmod(file.c_str(), 0755) == 0;
+  if (::chmod(file.c_str(), 0755) != 0) return false;
+  // Desktops that read GIO's metadata start a launcher on the desktop only when it is marked trusted;
+  // where no metadata store runs the mark is simply not kept.
+  GFile* f = g_file_new_for_path(file.c_str());
+  g_file_set_attribute_string(f, "metadata::trusted", "true", G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+  g_object_unref(f);
+  return true;
 }
 
 std::vector<std::string> splitCommandLine(std::string_view line) {

@@ -15,14 +15,16 @@ struct DesktopEntry {
   std::vector<std::string> arguments;
   std::optional<std::string> comment;
   std::optional<std::string> workingFolder;
+  std::optional<std::string> icon;  // an icon file's absolute path
 };
 
 // The text of the entry: an application started without a terminal, its Exec
 // line quoted so that the program receives exactly `arguments`.
 std::string formatDesktopEntry(const DesktopEntry& entry);
 
-// Writes the entry to `file` (replacing it) and marks it executable, as
-// desktops require before they start a shortcut found on the desktop.
+// Writes the entry to `file` (replacing it) and marks it executable and, where
+// the desktop keeps GIO metadata, trusted, as desktops require before they
+// start a shortcut found on the desktop.
 bool writeDesktopEntry(const std::string& file, const DesktopEntry& entry);
 
 // Splits a command-line text into arguments by the platform's own rules:

@@ -94,10 +94,7 @@ std::optional<IdentifyBlock> askNvmeIdentify(int fd) {
   cmd.data_len = kNvmeIdentifyBytes;
   cmd.cdw10 = 1;  // controller data structure
   if (::ioctl(fd, NVME_IOCTL_ADMIN_CMD, &cmd) != 0) return std::nullopt;
-  auto text = [&](std::size_t offset, std::size_t length) {
-    return std::string_view(reinterpret_cast<const char*>(data.data()) + offset, length);
-  };
-  IdentifyBlock block = identifyBlockFromNvme(text(4, 20), text(64, 8), text(24, 40));
+  IdentifyBlock block = identifyBlockFromNvmeController(data);
   return anyWordSet(block) ? std::optional(block) : std::nullopt;
 }
 
@@ -157,6 +154,15 @@ IdentifyBlock identifyBlockFromNvme(std::string_view serial, std::string_view fi
   putAtaString(block, 23, 8, firmware);
   putAtaString(block, 27, 40, model);
   return block;
+}
+
+IdentifyBlock identifyBlockFromNvmeController(std::span<const std::uint8_t> answer) {
+  auto text = [&](std::size_t offset, std::size_t length) {
+    if (offset >= answer.size()) return std::string_view();
+    return std::string_view(reinterpret_cast<const char*>(answer.data()) + offset,
+                            std::min(length, answer.size() - offset));
+  };
+  return identifyBlockFromNvme(text(4, 20), text(64, 8), text(24, 40));
 }
 
 std::optional<IdentifyBlock> identifyFirstFixedDisk(const std::string& sysBlock, const std::string& devDir) {

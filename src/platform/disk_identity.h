@@ -23,6 +23,11 @@ IdentifyBlock identifyBlockFromAta(std::span<const std::uint8_t> answer);
 // ATA disk packs them, every other word 0. Shorter texts are padded with spaces.
 IdentifyBlock identifyBlockFromNvme(std::string_view serial, std::string_view firmware, std::string_view model);
 
+// The same block from an NVMe identify-controller answer (4096 bytes: serial
+// number at byte 4, model number at 24, firmware revision at 64); a shorter
+// answer gives what it holds.
+IdentifyBlock identifyBlockFromNvmeController(std::span<const std::uint8_t> answer);
+
 // Asks the first fixed disk for its identification: ATA IDENTIFY through
 // HDIO_GET_IDENTITY, then SG_IO ATA pass-through, then (NVMe) the controller
 // identify command, then (NVMe) the identify strings the kernel publishes.

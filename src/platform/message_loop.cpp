@@ -2,6 +2,7 @@
 #include "platform/message_loop.h"
 
 #include "platform/message_queue.h"
+#include "platform/window_internal.h"
 
 namespace qelto::platform {
 namespace {
@@ -9,8 +10,12 @@ namespace {
 int g_depth = 0;
 
 struct DepthGuard {
-  DepthGuard() { ++g_depth; }
-  ~DepthGuard() { --g_depth; }
+  DepthGuard() {
+    if (g_depth++ == 0) detail::setLoopLeft(false);
+  }
+  ~DepthGuard() {
+    if (--g_depth == 0) detail::setLoopLeft(true);
+  }
 };
 
 void handle(Message& m) {

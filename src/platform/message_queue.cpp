@@ -22,6 +22,7 @@ struct SendRequest {
   std::mutex mutex;
   std::condition_variable done;
   bool finished = false;
+  bool ran = false;  // false: refused, nobody will run it
   MessageResult result = 0;
 };
 
@@ -31,6 +32,11 @@ struct Queue {
   std::deque<std::shared_ptr<SendRequest>> sends;
   bool quit = false;
   int quitCode = 0;
+  // Whether the GUI thread still takes sends: false once its outermost loop
+  // has ended, unless it waits for a thread (serviceWaits) meanwhile.
+  bool loopLeft = false;
+  int serviceWaits = 0;
+  std::condition_variable changed;  // a send arrived, or a waited-for thread ended
 };
 
 Queue& queue() {
@@ -70,6 +76,14 @@ MessageResult deliver(WindowHandle window, std::uint32_t id, MessageParam first,
   return callProcedure(procedure, window, id, first, second);
 }
 
+void finish(SendRequest& request, bool ran, MessageResult result) {
+  std::lock_guard lock(request.mutex);
+  request.result = result;
+  request.ran = ran;
+  request.finished = true;
+  request.done.notify_all();
+}
+
 // Runs the messages other threads sent to windows of ours.
 void runIncomingSends() {
   Queue& q = queue();
@@ -82,13 +96,11 @@ void runIncomingSends() {
       q.sends.pop_front();
     }
     const Message& m = request->message;
-    MessageResult r = deliver(m.window, m.id, m.first, m.second);
-    std::lock_guard lock(request->mutex);
-    request->result = r;
-    request->finished = true;
-    request->done.notify_all();
+    finish(*request, true, deliver(m.window, m.id, m.first, m.second));
   }
 }
+
+bool takesSends(const Queue& q) { return !q.loopLeft || q.serviceWaits > 0; }
 
 gboolean runIncomingSendsSource(gpointer) {
   runIncomingSends();
@@ -97,8 +109,13 @@ gboolean runIncomingSendsSource(gpointer) {
 
 bool takeMessage(Message& m, bool remove) {
   buryGraveyard();
-  runIncomingSends();
   Queue& q = queue();
+  {
+    // Looking at the queue again after the last loop ended takes sends again.
+    std::lock_guard lock(q.mutex);
+    q.loopLeft = false;
+  }
+  runIncomingSends();
   {
     std::lock_guard lock(q.mutex);
     if (!q.posted.empty()) {
@@ -156,6 +173,31 @@ void killTimersOf(WindowHandle window) {
   }
 }
 
+namespace {
+
+// Changes what the GUI thread serves; sends nobody will run any more are refused.
+void changeService(bool loopLeft, int serviceWaitsDelta) {
+  Queue& q = queue();
+  std::deque<std::shared_ptr<SendRequest>> refused;
+  {
+    std::lock_guard lock(q.mutex);
+    q.loopLeft = loopLeft;
+    q.serviceWaits += serviceWaitsDelta;
+    if (!takesSends(q)) refused.swap(q.sends);
+  }
+  for (auto& request : refused) finish(*request, false, 0);
+}
+
+bool loopLeft() {
+  Queue& q = queue();
+  std::lock_guard lock(q.mutex);
+  return q.loopLeft;
+}
+
+}  // namespace
+
+void setLoopLeft(bool left) { changeService(left, 0); }
+
 }  // namespace detail
 
 using namespace detail;
@@ -175,8 +217,21 @@ bool postMessage(WindowHandle window, std::uint32_t id, MessageParam first, Mess
 }
 
 MessageResult sendMessage(WindowHandle window, std::uint32_t id, MessageParam first, MessageParam second) {
-  if (isGuiThread()) return deliver(window, id, first, second);
-  if (!isWindow(window)) return 0;
+  MessageResult result = 0;
+  trySendMessage(window, id, first, second, &result);
+  return result;
+}
+
+bool trySendMessage(WindowHandle window, std::uint32_t id, MessageParam first, MessageParam second,
+                    MessageResult* result) {
+  if (result) *result = 0;
+  if (isGuiThread()) {
+    if (!isWindow(window)) return false;
+    MessageResult r = deliver(window, id, first, second);
+    if (result) *result = r;
+    return true;
+  }
+  if (!isWindow(window)) return false;
   auto request = std::make_shared<SendRequest>();
   request->message.window = window;
   request->message.id = id;
@@ -186,14 +241,41 @@ MessageResult sendMessage(WindowHandle window, std::uint32_t id, MessageParam fi
   {
     Queue& q = queue();
     std::lock_guard lock(q.mutex);
+    if (!takesSends(q)) return false;
     q.sends.push_back(request);
+    q.changed.notify_all();
   }
   // Runs on the GUI thread from whichever loop it is in, ours or the toolkit's.
   g_idle_add_full(G_PRIORITY_HIGH, runIncomingSendsSource, nullptr, nullptr);
   wake();
   std::unique_lock lock(request->mutex);
   request->done.wait(lock, [&] { return request->finished; });
-  return request->result;
+  if (result) *result = request->result;
+  return request->ran;
+}
+
+void waitServingSends(const std::function<bool()>& done) {
+  if (!isGuiThread()) {
+    Queue& q = queue();
+    std::unique_lock lock(q.mutex);
+    q.changed.wait(lock, done);
+    return;
+  }
+  changeService(loopLeft(), +1);
+  Queue& q = queue();
+  for (;;) {
+    runIncomingSends();
+    std::unique_lock lock(q.mutex);
+    q.changed.wait(lock, [&] { return done() || !q.sends.empty(); });
+    if (q.sends.empty()) break;
+  }
+  changeService(loopLeft(), -1);
+}
+
+void wakeSendWaiters() {
+  Queue& q = queue();
+  std::lock_guard lock(q.mutex);
+  q.changed.notify_all();
 }
 
 void postQuitMessage(int exitCode) {
@@ -269,6 +351,7 @@ bool setTimer(WindowHandle window, std::uintptr_t id, unsigned intervalMs, Timer
 }
 
 bool killTimer(WindowHandle window, std::uintptr_t id) {
+  if (!isGuiThread()) return false;
   for (auto it = g_timers.begin(); it != g_timers.end(); ++it) {
     if (it->window == window && it->id == id) {
       g_source_remove(it->source);

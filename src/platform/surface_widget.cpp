@@ -168,11 +168,14 @@ gboolean surfaceDraw(GtkWidget* widget, cairo_t* cr) {
       sendMessage(s->handle, msg::kPaint, reinterpret_cast<MessageParam>(cr), reinterpret_cast<MessageParam>(&area));
     cairo_restore(cr);
   }
-  // Children from the bottom of the stack to the top.
+  // Children from the bottom of the stack to the top. A paint handler may
+  // destroy or restack windows: walk a copy and look each child up again.
+  obj = find(s->handle);
   if (obj) {
-    for (auto it = obj->children.rbegin(); it != obj->children.rend(); ++it) {
+    const std::vector<WindowHandle> children = obj->children;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
       WindowObject* c = find(*it);
-      if (c && c->surface && gtk_widget_get_parent(c->surface) == widget)
+      if (c && !c->destroying && c->surface && gtk_widget_get_parent(c->surface) == widget)
         gtk_container_propagate_draw(GTK_CONTAINER(widget), c->surface, cr);
     }
   }

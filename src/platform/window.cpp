@@ -64,7 +64,16 @@ void registerWidget(GtkWidget* widget, WindowHandle handle) {
 
 void unregisterWidget(GtkWidget* widget) { g_object_set_data(G_OBJECT(widget), kWidgetKey, nullptr); }
 
-void buryGraveyard() { g_graveyard.clear(); }
+namespace {
+int g_procedureDepth = 0;  // window procedure calls running on the GUI thread
+}  // namespace
+
+// A nested loop inside a procedure is no safe point: code further up the
+// stack (a paint walking children, a destruction in progress) may still hold
+// records of windows destroyed meanwhile.
+void buryGraveyard() {
+  if (g_procedureDepth == 0) g_graveyard.clear();
+}
 
 namespace {
 
@@ -144,6 +153,10 @@ MessageResult defaultProcedure(WindowHandle window, std::uint32_t id, MessagePar
 
 MessageResult callProcedure(const WindowProcedure& procedure, WindowHandle window, std::uint32_t id,
                             MessageParam first, MessageParam second) {
+  struct Depth {
+    Depth() { ++g_procedureDepth; }
+    ~Depth() { --g_procedureDepth; }
+  } depth;
   return procedure ? procedure(window, id, first, second) : defaultProcedure(window, id, first, second);
 }
 

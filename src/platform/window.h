@@ -150,6 +150,10 @@ std::string windowText(WindowHandle window);
 // Geometry. The outer rectangle includes caption and frame; the client area
 // is what the window draws and holds its children.
 Rect screenRect(WindowHandle window);       // outer rectangle in screen coordinates
+// Whether a top-level window still waits for the toolkit's and window
+// manager's answer to a geometry request of ours; until it has settled, the
+// layer adopts no differing report from outside.
+bool geometrySettling(WindowHandle window);
 Rect rectInParent(WindowHandle window);     // outer rectangle in the parent's client coordinates (screen for top-level)
 Rect clientRect(WindowHandle window);       // (0, 0, client width, client height)
 Rect clientScreenRect(WindowHandle window); // client area in screen coordinates

@@ -704,4 +704,9 @@ unsigned long xWindowId(WindowHandle window) {
   return gw && GDK_IS_X11_WINDOW(gw) ? GDK_WINDOW_XID(gw) : 0;
 }
 
+bool geometrySettling(WindowHandle window) {
+  detail::WindowObject* w = detail::find(window);
+  return w && (w->geometryPending || w->pendingTimer != 0);
+}
+
 }  // namespace qelto::platform

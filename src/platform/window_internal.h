@@ -97,6 +97,9 @@ void postInput(const Message& m);
 
 // Timers (message_queue.cpp).
 void killTimersOf(WindowHandle window);
+// The outermost message loop ended (true) or a loop began (false): sends
+// from other threads are refused while it has ended (message_queue.cpp).
+void setLoopLeft(bool left);
 
 // The surface widget (surface_widget.cpp).
 GtkWidget* newSurface(WindowHandle handle);

@@ -37,8 +37,8 @@ const ProgramHeader& clientProgramHeader() {
 }
 
 void registerClientControls() {
-  controls::registerDesktopControls();
   controls::registerDrawnControls();
+  controls::registerDesktopControls();
   forms::setProgramIconBytes(client::constantBytes(constants::kProgramIcon));
 }
 

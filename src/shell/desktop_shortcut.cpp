@@ -5,6 +5,7 @@
 #include "commands/special_folders.h"
 #include "commands/text_commands.h"
 #include "platform/gbk.h"
+#include "shell/program_icon.h"
 #include "shell/runtime_calls.h"
 #include "shell/shell_state.h"
 #include "shell/subroutines.h"
@@ -53,6 +54,10 @@ void OfferDesktopShortcut() {
   std::string copy = copyPathFor(copyFolder + "\\" + name, name, textView(s.clientVersion));
   call(commands::CreateDirectoryCommand, {textArg(copyFolder)});
   call(commands::CopyFileCommand, {textArg(source), textArg(copy)});
+  // The copy's icon, which the shortcut shows: this platform's program files carry none of their own.
+  std::vector<std::uint8_t> icon = programIconPng();
+  Owned iconBytes(makeBinary(newBinary(icon)));
+  call(commands::WriteFileCommand, {textArg(copy + ".png"), iconBytes.value()});
   std::string link = folder(kDesktopFolder) + std::string("qeltoVantor微端.lnk"_gbk);
   std::string description("qeltoVantor微端"_gbk);
   call(commands::CreateShortcut, {textArg(link), textArg(copy), textArg(description)});

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "commands/digest_command.h"
 #include "commands/disk_feature_code.h"
@@ -81,7 +83,38 @@ TEST(DiskFeatureCode, NvmeStringsCountAsAnAtaDiskWouldShowThem) {
   EXPECT_EQ(commands::featureCodeOf(nvme), 538907);
 }
 
-TEST(DiskFeatureCode, SameValueOnEveryCall) {
-  // On a machine without an identifiable disk both are 0.
-  EXPECT_EQ(commands::diskFeatureCode(), commands::diskFeatureCode());
+TEST(DiskFeatureCode, IdentifyAnswersAsTheDisksSendThemGiveTheCodesOfTheirWords) {
+  // The SATA disk above as it answers IDENTIFY: 512 bytes of little-endian
+  // words, each string's character pairs swapped.
+  std::vector<std::uint8_t> ata(512, 0);
+  auto word = [&](std::size_t i, std::uint16_t v) {
+    ata[2 * i] = static_cast<std::uint8_t>(v);
+    ata[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+  };
+  auto text = [&](std::size_t first, std::size_t chars, std::string s) {
+    s.resize(chars, ' ');
+    for (std::size_t i = 0; i < chars; i += 2) word(first + i / 2, static_cast<std::uint16_t>(static_cast<unsigned char>(s[i]) << 8 | static_cast<unsigned char>(s[i + 1])));
+  };
+  word(0, 0x0040), word(1, 16383), word(3, 16), word(6, 63), word(20, 3), word(22, 4), word(47, 0x8010);
+  text(10, 20, "WD-WCC4N1234567");
+  text(23, 8, "82.00A82");
+  text(27, 40, "WDC WD10EZEX-08WN4A0");
+  EXPECT_EQ(commands::featureCodeOf(platform::identifyBlockFromAta(ata)), 1079295922);
+
+  // An NVMe controller's identify answer: ASCII fields, space-padded, at their byte offsets.
+  std::vector<std::uint8_t> nvme(4096, 0);
+  auto field = [&](std::size_t offset, std::size_t length, std::string s) {
+    s.resize(length, ' ');
+    std::copy(s.begin(), s.end(), nvme.begin() + static_cast<long>(offset));
+  };
+  nvme[0] = 0x4D, nvme[1] = 0x14;  // vendor id: outside the strings
+  field(4, 20, "S4EWNX0R123456");
+  field(24, 40, "Samsung SSD 970 EVO Plus 500GB");
+  field(64, 8, "2B2QEXM7");
+  nvme[72] = 2;  // recommended arbitration burst: after the firmware field
+  EXPECT_EQ(commands::featureCodeOf(platform::identifyBlockFromNvmeController(nvme)), 538907);
+  // A cut answer keeps what it holds.
+  EXPECT_EQ(platform::identifyBlockFromNvmeController(std::span(nvme).first(31)),
+            platform::identifyBlockFromNvme("S4EWNX0R123456", "", "Samsung"));
+  EXPECT_EQ(platform::identifyBlockFromNvmeController({}), platform::identifyBlockFromNvme("", "", ""));
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "forms/frame_binding.h"
 #include "frame/runtime.h"
 #include "frame/values.h"
+#include "watchdog.h"
 #include "platform/gbk.h"
 #include "platform/message_queue.h"
 #include "platform/native_window.h"
@@ -438,7 +440,11 @@ TEST_F(FormCommands, DestroyFormEndsAModalDialogAfterItsButtonHandlerAndTheLoade
     return G_SOURCE_REMOVE;
   }, nullptr);
   LoadFormRequest r{kDialog, 0, 1};
-  int loaded = static_cast<int>(runtimeNotify(notifycode::kLoadForm, reinterpret_cast<std::intptr_t>(&r), 0));
+  int loaded = 0;
+  {
+    qelto::testing::Watchdog dog("the modal dialog closed by a real click", std::chrono::seconds(30));
+    loaded = static_cast<int>(runtimeNotify(notifycode::kLoadForm, reinterpret_cast<std::intptr_t>(&r), 0));
+  }
   journal().push_back("after load");  // the modal loop has ended
   if (indexOf("OnDialogButton") < 0) g_source_remove(timer);
   EXPECT_EQ(loaded, 0);
@@ -660,11 +666,16 @@ TEST_F(FormCommands, MessageBoxOwnedByAReferenceToALoadedFormIsTransientAndModal
       return G_SOURCE_REMOVE;
     }, nullptr);
     // System-modal style: only the owner is disabled, so the owner is what the box names.
-    Call call(cmd::MessageBoxCommand, {textValue("确认"), makeInt(4096 + 1), textValue("提示"), owner});
+    std::optional<Call> call;
+    {
+      qelto::testing::Watchdog dog("a box over a form answered by Return", std::chrono::seconds(30));
+      call.emplace(cmd::MessageBoxCommand,
+                   std::vector<TypedValue>{textValue("确认"), makeInt(4096 + 1), textValue("提示"), owner});
+    }
     if (!seen.answered) g_source_remove(timer);
     g_box = nullptr;
     ASSERT_TRUE(seen.answered) << "the box never got the focus";
-    EXPECT_EQ(static_cast<int>(call.result.low), 0) << "Enter answers OK";
+    EXPECT_EQ(static_cast<int>(call->result.low), 0) << "Enter answers OK";
     EXPECT_EQ(seen.transientFor, GTK_WINDOW(pw::toplevelWidget(main)));
     EXPECT_TRUE(seen.modal);
     EXPECT_FALSE(seen.ownerEnabled) << "the form takes no input while its box is up";

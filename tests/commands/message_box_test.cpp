@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
+#include "watchdog.h"
 
 using namespace qelto;
 using platform::WindowHandle;
@@ -168,7 +170,10 @@ TEST(MessageBox, AnsweredWithKeys) {
     Call call;
     call.args = {c.content, makeInt(c.style)};
     TypedValue result{};
-    commands::MessageBoxCommand(&result, 2, call.args.data());
+    {
+      qelto::testing::Watchdog dog(std::string("a box answered by keys (") + c.what + ")", std::chrono::seconds(30));
+      commands::MessageBoxCommand(&result, 2, call.args.data());
+    }
     if (!watch.sent) g_source_remove(timer);
     active = nullptr;
 
@@ -200,7 +205,10 @@ TEST(MessageBox, CaptionCrLfAndOwner) {
   call.args = {makeText(newText("是否刷新本页面\r\n确认刷新"_gbk)), makeInt(4096 + 1), makeText(newText("提示"_gbk)),
                makeInt(owner)};
   TypedValue result{};
-  commands::MessageBoxCommand(&result, 4, call.args.data());
+  {
+    qelto::testing::Watchdog dog("a box with an owner answered by Return", std::chrono::seconds(30));
+    commands::MessageBoxCommand(&result, 4, call.args.data());
+  }
   active = nullptr;
   EXPECT_EQ(static_cast<int>(result.low), 0);
   EXPECT_EQ(watch.shown.title, "提示");
@@ -216,7 +224,10 @@ TEST(MessageBox, CaptionCrLfAndOwner) {
   g_timeout_add(50, answerWhenFocused, nullptr);
   Call byReference;
   byReference.args = {makeInt(1), makeInt(4096), TypedValue{}, makeItemRef(0x52010009, 0x1601007A)};
-  commands::MessageBoxCommand(&result, 4, byReference.args.data());
+  {
+    qelto::testing::Watchdog dog("a box without an owner answered by Escape", std::chrono::seconds(30));
+    commands::MessageBoxCommand(&result, 4, byReference.args.data());
+  }
   active = nullptr;
   EXPECT_EQ(static_cast<int>(result.low), 0);
   EXPECT_EQ(unowned.shown.title, "信息：") << "an omitted caption";

@@ -96,6 +96,12 @@ TEST_F(Shortcut, TheShellsShortcutValidates) {
   EXPECT_EQ(output, "");
   EXPECT_EQ(contents(file), "[Desktop Entry]\nType=Application\nVersion=1.0\nName=qeltoVantor微端\n"
                             "Exec=" + root_.string() + "/qelto-client_2.0\nTerminal=false\n");
+  // With a picture beside the target, the shortcut shows it as its icon.
+  std::ofstream(root_ / "qelto-client_2.0.png") << "png";
+  ASSERT_TRUE(commands::createShortcut(runtime("qeltoVantor微端.lnk"_gbk), runtime("qelto-client_2.0"),
+                                       "qeltoVantor微端"_gbk, std::nullopt, std::nullopt));
+  EXPECT_NE(contents(file).find("\nIcon=" + root_.string() + "/qelto-client_2.0.png\n"), std::string::npos);
+  EXPECT_EQ(validate(file).first, 0);
 }
 
 TEST_F(Shortcut, StartsItsTargetWithArgumentsInItsFolder) {

@@ -12,7 +12,6 @@
 #include "platform/screenshot.h"
 #include "platform/window.h"
 #include "live_display.h"
-#include "test_control.h"
 #include "test_dirs.h"
 
 extern const std::uint8_t controls_forms[];
@@ -69,8 +68,6 @@ void ControlsTest::SetUpTestSuite() {
   started = true;
   forms::registerEngineWithFrame();
   initRuntime();
-  // Types not drawn here keep the engine tests' stand-in control.
-  forms::testing::installTestControls();
   registerDrawnControls();
   ASSERT_TRUE(engine().loadDescription({controls_forms, controls_formsLength},
                                        {kHandlers, static_cast<std::uint32_t>(std::size(kHandlers))}));
@@ -130,7 +127,9 @@ bool ControlsTest::expectScreen(pw::Point p, std::uint32_t rgb, const std::strin
   return ok;
 }
 
-pw::Rect ControlsTest::inkBox(const pw::Rect& area, std::uint32_t background) {
+namespace {
+
+pw::Rect boxOf(const pw::Rect& area, const std::function<bool(std::uint32_t)>& counts) {
   gdk_display_sync(gdk_display_get_default());
   GdkPixbuf* shot =
       gdk_pixbuf_get_from_window(gdk_get_default_root_window(), area.left, area.top, area.width(), area.height());
@@ -142,10 +141,20 @@ pw::Rect ControlsTest::inkBox(const pw::Rect& area, std::uint32_t background) {
     for (int x = 0; x < area.width(); ++x) {
       const guchar* p = pixels + y * stride + x * channels;
       std::uint32_t rgb = static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
-      if (rgb != background) box = box.unite(pw::Rect::fromSize(area.left + x, area.top + y, 1, 1));
+      if (counts(rgb)) box = box.unite(pw::Rect::fromSize(area.left + x, area.top + y, 1, 1));
     }
   g_object_unref(shot);
   return box;
+}
+
+}  // namespace
+
+pw::Rect ControlsTest::inkBox(const pw::Rect& area, std::uint32_t background) {
+  return boxOf(area, [background](std::uint32_t rgb) { return rgb != background; });
+}
+
+pw::Rect ControlsTest::darkBox(const pw::Rect& area) {
+  return boxOf(area, [](std::uint32_t rgb) { return (rgb >> 16) < 0x60 && ((rgb >> 8) & 0xFF) < 0x60 && (rgb & 0xFF) < 0x60; });
 }
 
 void ControlsTest::screenshot(const std::string& name) {

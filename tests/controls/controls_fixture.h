@@ -66,6 +66,8 @@ class ControlsTest : public ::testing::Test {
   // The bounding box (screen coordinates) of the pixels in a screen area that
   // differ from the background colour (0xRRGGBB); empty when there are none.
   pw::Rect inkBox(const pw::Rect& area, std::uint32_t background);
+  // The bounding box of the dark pixels (every channel below 0x60): text on a shaded face.
+  pw::Rect darkBox(const pw::Rect& area);
   // Saves a screenshot of the screen into the build's test-output folder.
   void screenshot(const std::string& name);
 };

@@ -118,7 +118,6 @@ class ClientFormsDisplay : public ::testing::Test {
                                          {kHandlers, static_cast<std::uint32_t>(std::size(kHandlers))}));
   }
   void SetUp() override {
-    if (const char* missing = shell::missingControlType()) GTEST_SKIP() << "the " << missing << " control is not built";
     journal().clear();
     pw::Message m;
     while (pw::peekMessage(m, true)) {
@@ -128,6 +127,15 @@ class ClientFormsDisplay : public ::testing::Test {
     engine().destroyAllForms();
     pumpFor(50);
     while (errorDepth() > 0) lowerErrorDepth();
+  }
+
+  // The control types a form is built from that have no interface yet.
+  static std::string missing(std::initializer_list<std::uint32_t> types) {
+    std::string names;
+    for (std::uint32_t t : types)
+      if (const ComponentTypeInfo* info = findComponentType(t); info && !info->controlInterface)
+        names += std::string(" ") + info->englishName;
+    return names;
   }
 
   pw::WindowHandle load(std::uint32_t form) {
@@ -151,6 +159,7 @@ class ClientFormsDisplay : public ::testing::Test {
 };
 
 TEST_F(ClientFormsDisplay, LauncherIsShapedWithItsControlsOverTheSkin) {
+  if (auto m = missing({kPicBtnType, kHyperLinkerType, kHtmlViewerType}); !m.empty()) GTEST_SKIP() << "not built:" << m;
   // What lies behind the launcher, where its corners will be.
   pw::Rect screen = {0, 0, 1600, 1200};
   pw::Point corner = {screen.width() / 2 - 1132 / 2 + 3, screen.height() / 2 - 599 / 2 + 3};
@@ -202,6 +211,8 @@ TEST_F(ClientFormsDisplay, LauncherIsShapedWithItsControlsOverTheSkin) {
 }
 
 TEST_F(ClientFormsDisplay, GameWindowIsSizableWithTheBrowserFillingIt) {
+  if (auto m = missing({kSysVolumeType, kLabelType, kHyperLinkerType, kHtmlViewerType}); !m.empty())
+    GTEST_SKIP() << "not built:" << m;
   pw::WindowHandle w = load(kGame);
   ASSERT_TRUE(w);
   EXPECT_EQ(count("OnGameCreated"), 1);
@@ -232,6 +243,7 @@ TEST_F(ClientFormsDisplay, GameWindowIsSizableWithTheBrowserFillingIt) {
 }
 
 TEST_F(ClientFormsDisplay, CloseDialogShowsItsTwoLineLabelAndThreeButtonsAndIsNotDragged) {
+  if (auto m = missing({kLabelType, kButtonType}); !m.empty()) GTEST_SKIP() << "not built:" << m;
   pw::WindowHandle w = load(kClose);
   ASSERT_TRUE(w);
   EXPECT_EQ(pw::windowText(w), gbk::fromUtf8("关闭"));
@@ -271,6 +283,7 @@ TEST_F(ClientFormsDisplay, CloseDialogShowsItsTwoLineLabelAndThreeButtonsAndIsNo
 }
 
 TEST_F(ClientFormsDisplay, SplashPlaysItsStripAndIsNotDragged) {
+  if (auto m = missing({kPicBoxType}); !m.empty()) GTEST_SKIP() << "not built:" << m;
   ASSERT_TRUE(engine().loadAndShow(kSplash, 0, false));
   pw::WindowHandle w = engine().formWindow(kSplash);
   ASSERT_TRUE(w);

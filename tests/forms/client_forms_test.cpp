@@ -38,8 +38,12 @@ const char* const kHandlerNames[] = {
 };
 
 Bytes readFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  std::ifstream f(p, std::ios::binary | std::ios::ate);
+  if (!f) return {};
+  Bytes b(static_cast<std::size_t>(f.tellg()));
+  f.seekg(0);
+  f.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  return f ? b : Bytes{};
 }
 
 // The bytes of a global object of an ELF executable, found through its symbol table.
@@ -77,11 +81,12 @@ std::span<const std::uint8_t> elfObject(const Bytes& elf, std::string_view symbo
   return {};
 }
 
-// An array linked into the executable with its length word (NAME, NAMELength).
+// An array linked into the executable with its length word (NAME, NAMELength). A
+// sanitizer build pads each object, so its symbol may be larger than the object.
 Bytes embeddedArray(const Bytes& elf, const std::string& name) {
   auto length = elfObject(elf, name + "Length");
   auto data = elfObject(elf, name);
-  if (length.size() != 4) return {};
+  if (length.size() < 4) return {};
   std::uint32_t n = loadU32(length.data());
   if (data.size() < n) return {};
   return Bytes(data.begin(), data.begin() + n);
@@ -299,8 +304,10 @@ TEST(ClientForms, TrayMenuIsHiddenTopEntryWithThreeEntries) {
       {0x260100AE, "访问官方网站", 1, 0, "OnVisitSiteChosen"},
       {0x260100AF, "退出游戏盒子", 1, 0, "OnTrayExitChosen"},
   };
+  const FormRecord* launcher = form(kLauncher);
+  ASSERT_TRUE(launcher);
   for (const Expected& e : expected) {
-    const Item* item = form(kLauncher)->items.find(e.id);
+    const Item* item = launcher->items.find(e.id);
     ASSERT_TRUE(item);
     auto m = parseMenuItemRecord(item->blob);
     ASSERT_TRUE(m);

@@ -27,6 +27,7 @@
 #include "platform/gbk.h"
 #include "platform/message_loop.h"
 #include "platform/message_queue.h"
+#include "platform/screen_metrics.h"
 #include "platform/screenshot.h"
 #include "platform/session.h"
 #include "platform/window.h"
@@ -206,6 +207,7 @@ TEST_F(EngineTest, LoadBuildsTheItemsCentresAndRaisesCreatedMovedResizedOnce) {
 }
 
 TEST_F(EngineTest, CreatedHandlerThatDestroysTheFormStopsTheLoadWhichStillSucceeds) {
+  const std::vector<pw::WindowHandle> before = pw::topLevelWindows();
   behaviour()["OnSelfClosingCreated"] = [](std::span<const std::uint64_t>) {
     engine().destroyForm(kSelfClosing);
     return HandlerResult{};
@@ -215,6 +217,82 @@ TEST_F(EngineTest, CreatedHandlerThatDestroysTheFormStopsTheLoadWhichStillSuccee
   EXPECT_EQ(count("OnSelfClosingCreated"), 1);
   EXPECT_EQ(count("OnSelfClosingMoved"), 0);
   EXPECT_FALSE(engine().isLoaded(kSelfClosing));
+  pumpFor(50);
+  EXPECT_EQ(pw::topLevelWindows(), before) << "a window outlives its form";
+}
+
+// A window that helps a test run code from inside a dispatched message.
+class MessageHook {
+ public:
+  explicit MessageHook(std::function<void()> action) : action_(std::move(action)) {
+    if (!pw::isClassRegistered("EngineTestHook"))
+      pw::registerClass({"EngineTestHook", [](pw::WindowHandle w, std::uint32_t id, pw::MessageParam a,
+                                              pw::MessageParam b) -> pw::MessageResult {
+                           if (id == kRun) (*reinterpret_cast<std::function<void()>*>(pw::windowData(w)))();
+                           return pw::defaultProcedure(w, id, a, b);
+                         },
+                         0});
+    pw::CreateParams p;
+    p.className = "EngineTestHook";
+    p.userData = reinterpret_cast<std::intptr_t>(&action_);
+    window_ = pw::createWindow(p);
+  }
+  MessageHook(const MessageHook&) = delete;
+  MessageHook& operator=(const MessageHook&) = delete;
+  ~MessageHook() { pw::destroyWindow(window_); }
+  pw::WindowHandle window() const { return window_; }
+  void post() const { pw::postMessage(window_, kRun); }
+
+  static constexpr std::uint32_t kRun = pw::msg::kFirstPrivateMessage + 0x700;
+
+ private:
+  std::function<void()> action_;
+  pw::WindowHandle window_ = 0;
+};
+
+TEST_F(EngineTest, LoadsOfTheFormBeingLoadedLeaveOneWindow) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;  // sets up what happens while the outer load runs
+    int created;                    // Created events in all
+  };
+  auto loadAgain = [] {
+    LoadFormRequest r{kSelfClosing, 0, 0};
+    runtimeNotify(notifycode::kLoadForm, reinterpret_cast<std::intptr_t>(&r), 0);
+  };
+  MessageHook hook(loadAgain);
+  const Case cases[] = {
+      {"a waiting message's handler loads it", [&] { hook.post(); }, 1},
+      {"Created destroys it and loads it again", [&] {
+         behaviour()["OnSelfClosingCreated"] = [&, first = true](std::span<const std::uint64_t>) mutable {
+           if (std::exchange(first, false)) {
+             engine().destroyForm(kSelfClosing);
+             loadAgain();
+           }
+           return HandlerResult{};
+         };
+       }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    journal().clear();
+    behaviour().clear();
+    const std::vector<pw::WindowHandle> before = pw::topLevelWindows();
+    c.arrange();
+    LoadFormRequest r{kSelfClosing, 0, 0};
+    EXPECT_EQ(runtimeNotify(notifycode::kLoadForm, reinterpret_cast<std::intptr_t>(&r), 0), 0);
+    pumpFor(50);
+    EXPECT_EQ(count("OnSelfClosingCreated"), c.created);
+    pw::WindowHandle w = engine().formWindow(kSelfClosing);
+    ASSERT_TRUE(w);
+    std::vector<pw::WindowHandle> expected = before;
+    expected.push_back(w);
+    EXPECT_EQ(pw::topLevelWindows(), expected) << "an orphan window stands beside the form's";
+    EXPECT_EQ(pw::childWindows(w).size(), engine().liveItems(kSelfClosing)->size() - 1);
+    engine().destroyForm(kSelfClosing);
+    EXPECT_EQ(pw::topLevelWindows(), before);
+    EXPECT_EQ(errorDepth(), 0);
+  }
 }
 
 TEST_F(EngineTest, HiddenFormStaysHiddenUntilVisibleIsWritten) {
@@ -306,20 +384,20 @@ TEST_F(EngineTest, MousePointerWriteShowsTheNewShapeWithoutAMove) {
   activate(w);
   pw::Point p = onScreen(item(kMain, kLabel), 10, 10);
   xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
-  pumpFor(200);
+  // The server changed the shape as it moved the pointer; reading it is a round trip.
+  ASSERT_TRUE(pumpUntil([&] { return pw::cursorPosition() == p; })) << "the pointer did not reach the label";
   std::vector<unsigned long> before = shownPointer();
   ASSERT_FALSE(before.empty());
   writePointer(kMain, kLabel, 2);  // the cross
-  pumpFor(100);
-  std::vector<unsigned long> cross = shownPointer();
-  EXPECT_NE(cross, before);
+  std::vector<unsigned long> cross;
+  EXPECT_TRUE(pumpUntil([&] { return (cross = shownPointer()) != before; })) << "the cross never showed";
   writePointer(kMain, kLabel, 4);  // the hand
-  pumpFor(100);
-  EXPECT_NE(shownPointer(), cross);
-  EXPECT_NE(shownPointer(), before);
+  EXPECT_TRUE(pumpUntil([&] {
+    std::vector<unsigned long> now = shownPointer();
+    return now != cross && now != before;
+  })) << "the hand never showed";
   writePointer(kMain, kLabel, 0);  // the default again
-  pumpFor(100);
-  EXPECT_EQ(shownPointer(), before);
+  EXPECT_TRUE(pumpUntil([&] { return shownPointer() == before; })) << "the default shape did not come back";
 }
 
 TEST_F(EngineTest, OwnPropertiesGoThroughTheControlAndTheFontBySubIndex) {
@@ -361,6 +439,31 @@ TEST_F(EngineTest, ControlAskingForRebuildIsReplacedInPlace) {
   EXPECT_EQ(readInt(kMain, kBox, 8 + picbox::kBorder), 1);
   // The rebuilt control still raises its events.
   behaviour().clear();
+}
+
+TEST_F(EngineTest, FormReloadedWhileAControlIsRebuiltKeepsOnlyTheNewForm) {
+  ASSERT_TRUE(load(kMain));
+  // While the rebuild lets waiting messages run, one of them destroys the
+  // form and loads it again: the item list the write started on is gone.
+  pw::WindowHandle reloadedBox = 0;
+  MessageHook hook([&] {
+    engine().destroyForm(kMain);
+    load(kMain);
+    reloadedBox = item(kMain, kBox);
+  });
+  testing::setOnPropertySet([&] { hook.post(); });
+  writeProperty(kMain, kBox, 8 + picbox::kBorder, -1, 1, 0);
+  testing::setOnPropertySet({});
+  pumpFor(50);
+  pw::WindowHandle w = engine().formWindow(kMain);
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(reloadedBox);
+  EXPECT_EQ(item(kMain, kBox), reloadedBox) << "the new form's control was rebuilt for a write to the old one";
+  std::vector<pw::WindowHandle> children = pw::childWindows(w);
+  ASSERT_EQ(children.size(), 6u);
+  EXPECT_EQ(children.back(), item(kMain, kBox));
+  EXPECT_EQ(readInt(kMain, kBox, 8 + picbox::kBorder), 0) << "the fresh form starts from the design values";
+  EXPECT_EQ(errorDepth(), 0);
 }
 
 // ---- Events ----------------------------------------------------------------------------

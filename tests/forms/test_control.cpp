@@ -32,6 +32,7 @@ std::map<pw::WindowHandle, TestControl>& controls() {
   return m;
 }
 int g_created = 0;
+std::function<void()> g_onPropertySet;
 constexpr const char* kClass = "QZTestControl";
 
 TestControl* find(pw::WindowHandle w) {
@@ -136,7 +137,12 @@ int setProperty(ControlWindow w, int own, const PropertyValue& value, int* out) 
   if (bytesField) c->unit->setBytes(own, value.bytes());
   else c->unit->setWord(own, value.word);
   pw::invalidate(w);
-  return c->type == kPicBoxType ? 1 : 0;
+  const int rebuild = c->type == kPicBoxType ? 1 : 0;
+  if (g_onPropertySet) {
+    std::function<void()> hook = g_onPropertySet;
+    hook();
+  }
+  return rebuild;
 }
 
 bool getProperty(ControlWindow w, int own, PropertyValue* out) {
@@ -177,6 +183,8 @@ void installTestControls() {
 }
 
 int testControlsCreated() { return g_created; }
+
+void setOnPropertySet(std::function<void()> hook) { g_onPropertySet = std::move(hook); }
 
 std::vector<ReceivedInput>& receivedInput() {
   static std::vector<ReceivedInput> received;

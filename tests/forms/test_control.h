@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "forms/control_interface.h"
@@ -20,6 +21,9 @@ void installTestControls();
 
 // Makes a test control answer that it takes these keys (Enter, Esc) itself.
 void setKeysTaken(ControlWindow window, std::vector<int> keys);
+
+// Runs inside every property write a test control takes, after the write (none: empty).
+void setOnPropertySet(std::function<void()> hook);
 
 // How many test controls were created so far (a rebuild creates one more).
 int testControlsCreated();

@@ -1,4 +1,5 @@
 #include "frame/values.h"
+#include "frame/runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,24 @@ TEST(Values, TextsAndBlocksHaveTheRuntimeLayout) {
   TypedValue av = makeArray(type::kText, a);
   EXPECT_TRUE(type::isArray(av.type));
   releaseValue(av);  // frees the texts too (checked by the leak sanitizer)
+
+  // The element count is the full product of the dimensions, never cut to 32 bits.
+  const std::uint32_t header[][4] = {{2, 65536, 65536, 0}, {3, 0x10000, 0x10000, 3}, {2, 7, 0, 0}, {0, 0, 0, 0}};
+  const std::uint64_t counts[] = {std::uint64_t{1} << 32, std::uint64_t{3} << 32, 0, 0};
+  for (std::size_t i = 0; i < std::size(counts); ++i) EXPECT_EQ(arrayCount(header[i]), counts[i]) << i;
+
+  // Shrinking an array of texts frees the texts it drops (the leak sanitizer
+  // checks) and keeps the others.
+  void* texts = newArray(type::kText, 3);
+  Text owned[3] = {newText("a"), newText("b"), newText("c")};
+  std::memcpy(arrayData(texts), owned, sizeof owned);
+  runtimeHelp(help::kResizeArray, reinterpret_cast<std::intptr_t>(&texts), type::kText, 1);
+  ASSERT_EQ(arrayCount(texts), 1u);
+  TypedValue kept = makeArray(type::kText, texts);
+  Text first;
+  std::memcpy(&first, arrayData(texts), sizeof first);
+  EXPECT_STREQ(first, "a");
+  releaseValue(kept);
 }
 
 TEST(Values, FailedAllocationEndsInTheHandler) {

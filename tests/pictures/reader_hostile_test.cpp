@@ -13,11 +13,21 @@
 namespace qelto::pictures::testing {
 namespace {
 
-void Probe(const Bytes& bytes) {
+// What a decode gave: none, or a picture of the size the reader reports
+// whose pixels read back consistently.
+struct Outcome {
+  bool decoded = false;
+  std::int32_t width = 0, height = 0;
+};
+
+Outcome Probe(const Bytes& bytes) {
+  Outcome outcome;
   PictureData* picture = DecodePicture(bytes.data(), bytes.size());
   if (picture != nullptr) {
+    outcome = {true, picture->width, picture->height};
     RgbaImage pixels;
-    PicturePixels(*picture, pixels);
+    EXPECT_TRUE(PicturePixels(*picture, pixels)) << "a picture whose record does not hold together";
+    EXPECT_EQ(pixels.rgba.size(), static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 4);
     FreePicture(picture);
   }
   if (bytes.size() > 6 && bytes[0] == 'G') {
@@ -27,6 +37,7 @@ void Probe(const Bytes& bytes) {
       if (NextGifFrame(*reader, frame)) std::free(frame.block);
     }
   }
+  return outcome;
 }
 
 TEST(Hostile, TruncatedAndMutatedPicturesGiveNoneOrAPicture) {
@@ -48,7 +59,19 @@ TEST(Hostile, TruncatedAndMutatedPicturesGiveNoneOrAPicture) {
     ASSERT_TRUE(Convert(make.replace(brace, 2 + name.size() - file.size(), name)));
     const Bytes whole = ReadFile(name.substr(name.find(':') + 1));
     ASSERT_FALSE(whole.empty()) << make;
-    for (std::size_t n = 0; n < whole.size(); ++n) Probe(Bytes(whole.begin(), whole.begin() + static_cast<long>(n)));
+    const Outcome full = Probe(whole);
+    ASSERT_TRUE(full.decoded) << make;
+    // A cut picture gives none, or a picture of the size its header declares.
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+      const Outcome cut = Probe(Bytes(whole.begin(), whole.begin() + static_cast<long>(n)));
+      if (n < 6) {
+        EXPECT_FALSE(cut.decoded) << make << " cut at " << n;
+      }
+      if (cut.decoded) {
+        EXPECT_EQ(std::make_pair(cut.width, cut.height), std::make_pair(full.width, full.height))
+            << make << " cut at " << n;
+      }
+    }
     for (int round = 0; round < 300; ++round) {
       Bytes mutated = whole;
       for (int k = 0; k < 1 + round % 4; ++k) {
@@ -146,6 +169,36 @@ TEST(Hostile, GifCodesOutOfRangeFail) {
   }
 }
 
+// The offsets of a JPEG's start-of-scan markers (entropy-coded data never
+// holds FF DA: a data FF is followed by 00 or a restart number).
+std::vector<std::size_t> ScanStarts(const Bytes& jpeg) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) starts.push_back(i);
+  return starts;
+}
+
+TEST(Hostile, ProgressiveJpegWithEndlessScansGivesNone) {
+  TempDir dir;
+  const std::string file = dir.path("p.jpg");
+  ASSERT_TRUE(Convert("-seed 8 -size 48x32 plasma: -interlace JPEG -quality 80 JPEG:" + file));
+  const Bytes whole = ReadFile(file);
+  const std::vector<std::size_t> scans = ScanStarts(whole);
+  ASSERT_GE(scans.size(), 2u) << "not a progressive picture";
+  ASSERT_EQ(whole[whole.size() - 1], 0xD9);
+  // The last scan repeated: a few more are still a picture, thousands are none.
+  const Bytes lastScan(whole.begin() + static_cast<long>(scans.back()), whole.end() - 2);
+  auto repeated = [&](int times) {
+    Bytes out(whole.begin(), whole.end() - 2);
+    for (int i = 0; i < times; ++i) out.insert(out.end(), lastScan.begin(), lastScan.end());
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    return out;
+  };
+  EXPECT_TRUE(Probe(repeated(4)).decoded);
+  EXPECT_FALSE(Probe(repeated(5000)).decoded);
+}
+
 TEST(Hostile, BlockWalksWithoutImagesEnd) {
   const Bytes comment = {0x21, 0xFE, 3, 'a', 'b', 'c', 0};
   for (const Bytes& blocks : {Bytes{0x3B}, Bytes{0}, Cat({comment, {0x3B}}), Cat({comment, comment}),
@@ -162,8 +215,8 @@ TEST(Hostile, BlockWalksWithoutImagesEnd) {
 TEST(Hostile, GifDataPastTheEndStops) {
   // An image whose data sub-block claims 255 bytes with only two present, and no trailer.
   Bytes gif = Gif(300, 300, Image(300, 300, {8, 255, 0x00, 0x01}));
-  PictureData* picture = DecodePicture(gif.data(), gif.size());
-  if (picture != nullptr) FreePicture(picture);
+  // Two pixels' worth of codes for 90000 pixels: the frame cannot be read, so none.
+  EXPECT_FALSE(Probe(gif).decoded);
   // A global table that would reach the end of the data.
   Bytes header = {'G', 'I', 'F', '8', '7', 'a', 1, 0, 1, 0, 0x87, 0, 0};
   header.resize(13 + 256 * 3, 0);

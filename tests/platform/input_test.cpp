@@ -29,7 +29,7 @@ class InputTest : public WindowTest {
       return false;
     });
     run("xdotool mousemove 5 5");
-    pumpFor(50);
+    settleInput();
     journal().clear();
     hooked.clear();
   }
@@ -145,7 +145,7 @@ TEST_F(InputTest, DisabledWindowsPassClicksToTheParentOrDropThem) {
   enableWindow(top, false);
   journal().clear();
   run("xdotool click 1");
-  pumpFor(200);
+  settleInput();
   EXPECT_TRUE(input(a).empty());
   EXPECT_TRUE(input(top).empty());
 }

@@ -1,12 +1,30 @@
 // The queue and the loops: posted and sent ordering, sends from other
 // threads, nested loops ending on quit, timers, private messages.
 #include <atomic>
+#include <future>
 #include <thread>
 
+#include "platform/worker_thread.h"
+#include "watchdog.h"
 #include "window_test_support.h"
 
 namespace qelto::platform::testing {
 namespace {
+
+using namespace std::chrono_literals;
+using ::qelto::testing::Watchdog;
+
+// Lets the toolkit's main context run (without taking our messages) until a
+// timeout source of intervalMs has fired `ticks` times.
+void letTicksPass(unsigned intervalMs, int ticks) {
+  int fired = 0;
+  guint source = g_timeout_add(intervalMs, [](gpointer data) -> gboolean {
+    ++*static_cast<int*>(data);
+    return G_SOURCE_CONTINUE;
+  }, &fired);
+  while (fired < ticks) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(source);
+}
 
 class MessageQueueTest : public WindowTest {};
 
@@ -60,30 +78,32 @@ TEST_F(MessageQueueTest, PrivateMessagesPassUntouchedAndProceduresAnswer) {
 }
 
 TEST_F(MessageQueueTest, SendFromAnotherThreadRunsOnTheGuiThreadWhileTheSenderWaits) {
+  Watchdog dog("a send from another thread", 20s);
   WindowHandle w = makeTopLevel(0, Rect::fromSize(10, 10, 100, 100));
   std::thread::id ranOn;
+  std::atomic<bool> finished{false};
+  bool senderWaited = false;
   replaceProcedure(w, [&](WindowHandle, std::uint32_t id, MessageParam a, MessageParam) -> MessageResult {
     if (id != 0x8075) return 0;
     ranOn = std::this_thread::get_id();
+    senderWaited = !finished.load();
     return a + 1;
   });
   std::atomic<MessageResult> result{0};
-  std::atomic<bool> finished{false};
   std::thread sender([&] {
     result = sendMessage(w, 0x8075, 33001, 0);
     finished = true;
   });
-  // The sender waits until the GUI thread looks at its queue.
-  g_usleep(100000);
-  EXPECT_FALSE(finished.load());
   EXPECT_TRUE(pumpUntil([&] { return finished.load(); }));
   sender.join();
   EXPECT_EQ(result.load(), 33002);
   EXPECT_EQ(ranOn, std::this_thread::get_id());
+  EXPECT_TRUE(senderWaited) << "the sender went on before its message ran";
   destroyWindow(w);
 }
 
 TEST_F(MessageQueueTest, SendFromAnotherThreadIsServedInsideAToolkitLoopToo) {
+  Watchdog dog("a send served by a toolkit loop", 20s);
   WindowHandle w = makeTopLevel(0, Rect::fromSize(10, 10, 100, 100));
   replaceProcedure(w, [](WindowHandle, std::uint32_t, MessageParam a, MessageParam) -> MessageResult { return a; });
   std::atomic<MessageResult> result{0};
@@ -95,7 +115,64 @@ TEST_F(MessageQueueTest, SendFromAnotherThreadIsServedInsideAToolkitLoopToo) {
   EXPECT_EQ(result.load(), 5);
 }
 
+TEST_F(MessageQueueTest, JoiningAWorkerThatIsInsideASendCompletes) {
+  Watchdog dog("joining a worker that sends to the GUI thread", 20s);
+  WindowHandle w = makeTopLevel(0, Rect::fromSize(10, 10, 100, 100));
+  replaceProcedure(w, [](WindowHandle, std::uint32_t id, MessageParam a, MessageParam) -> MessageResult {
+    return id == kPing ? a * 2 : 0;
+  });
+  for (bool outOfLoop : {false, true}) {
+    SCOPED_TRACE(outOfLoop ? "after the loop ended" : "before any loop");
+    if (outOfLoop) {
+      postQuitMessage(0);
+      runMessageLoop();
+    }
+    std::atomic<bool> sending{false};
+    MessageResult result = 0;
+    WorkerThread worker([&] {
+      sending = true;
+      // Out of the loop, a send is refused until the GUI thread waits in the join.
+      while (!trySendMessage(w, kPing, 21, 0, &result)) std::this_thread::yield();
+    });
+    while (!sending.load()) std::this_thread::yield();
+    worker.join();  // the GUI thread waits here while the worker waits for it
+    EXPECT_EQ(result, 42);
+  }
+  destroyWindow(w);
+}
+
+TEST_F(MessageQueueTest, SendToAGuiThreadThatHasLeftItsLoopFails) {
+  Watchdog dog("a send after the loop ended", 20s);
+  WindowHandle w = makeTopLevel(0, Rect::fromSize(10, 10, 100, 100));
+  std::atomic<int> calls{0};
+  replaceProcedure(w, [&](WindowHandle, std::uint32_t id, MessageParam, MessageParam) -> MessageResult {
+    if (id == kPing) ++calls;
+    return 7;
+  });
+  postQuitMessage(0);
+  runMessageLoop();
+  auto send = [&] {
+    return std::async(std::launch::async, [&] {
+      MessageResult r = -1;
+      bool ran = trySendMessage(w, kPing, 0, 0, &r);
+      return std::make_pair(ran, r);
+    });
+  };
+  auto refused = send();
+  ASSERT_EQ(refused.wait_for(5s), std::future_status::ready) << "the sender waits for a loop that has ended";
+  EXPECT_EQ(refused.get(), std::make_pair(false, MessageResult{0}));
+  EXPECT_EQ(calls.load(), 0);
+  // Looking at the queue again serves sends again.
+  Message m;
+  peekMessage(m, false);
+  auto served = send();
+  ASSERT_TRUE(pumpUntil([&] { return served.wait_for(0s) == std::future_status::ready; }));
+  EXPECT_EQ(served.get(), std::make_pair(true, MessageResult{7}));
+  destroyWindow(w);
+}
+
 TEST_F(MessageQueueTest, PostFromAnotherThreadWakesAWaitingLoop) {
+  Watchdog dog("a loop woken by a post from another thread", 20s);
   WindowHandle w = makeTopLevel(0, Rect::fromSize(10, 10, 100, 100));
   replaceProcedure(w, [](WindowHandle, std::uint32_t id, MessageParam a, MessageParam) -> MessageResult {
     if (id == 0x8065) postQuitMessage(static_cast<int>(a));
@@ -180,16 +257,23 @@ TEST_F(MessageQueueTest, TimersTickUntilKilledAndCoalesce) {
   ASSERT_TRUE(setTimer(w, 7, 20));
   ASSERT_TRUE(pumpUntil([&] { return messagesFor(w, msg::kTimer).size() >= 3; }));
   EXPECT_EQ(messagesFor(w, msg::kTimer)[0].first, 7);
-  // Not dispatched for a while: at most one waits.
-  g_usleep(150000);
+  // Not dispatched while it fires several times: at most one waits.
+  letTicksPass(20, 6);
   Message m;
   int timers = 0;
   while (peekMessage(m, true))
     if (m.id == msg::kTimer) ++timers;
   EXPECT_EQ(timers, 1);
+  // Only the GUI thread stops timers.
+  bool killedElsewhere = true;
+  std::thread([&] { killedElsewhere = killTimer(w, 7); }).join();
+  EXPECT_FALSE(killedElsewhere);
+  journal().clear();
+  ASSERT_TRUE(pumpUntil([&] { return !messagesFor(w, msg::kTimer).empty(); })) << "the timer stopped";
   EXPECT_TRUE(killTimer(w, 7));
   journal().clear();
-  pumpFor(100);
+  letTicksPass(20, 6);
+  processPendingMessages();
   EXPECT_TRUE(messagesFor(w, msg::kTimer).empty());
   EXPECT_FALSE(killTimer(w, 7));
 }

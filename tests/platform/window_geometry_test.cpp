@@ -36,7 +36,9 @@ TEST_F(WindowGeometryTest, MoveAndResizeNotifyOnceAndReachTheXServer) {
   EXPECT_EQ(sizes[0].first, static_cast<MessageParam>(SizeKind::Restored));
   EXPECT_EQ(unpackSize(sizes[0].second), (Size{320, 240}));
   EXPECT_TRUE(pumpUntil([&] { return xClientGeometry(xWindowId(w)) == Rect::fromSize(150, 160, 320, 240); }));
-  pumpFor(300);  // the X server's reports of our own change notify nothing more
+  // The X server's reports of our own change notify nothing more.
+  ASSERT_TRUE(pumpUntil([&] { return !geometrySettling(w); })) << "the move never settled";
+  settleInput();
   EXPECT_EQ(messagesFor(w, msg::kMove).size(), 1u);
   EXPECT_EQ(messagesFor(w, msg::kSize).size(), 1u);
 
@@ -52,7 +54,7 @@ TEST_F(WindowGeometryTest, MoveAndResizeNotifyOnceAndReachTheXServer) {
 
 TEST_F(WindowGeometryTest, ChangesFromOutsideAreAdoptedAndNotified) {
   WindowHandle w = shownTopLevel(Rect::fromSize(100, 100, 200, 150));
-  pumpFor(900);  // let our own request settle
+  ASSERT_TRUE(pumpUntil([&] { return !geometrySettling(w); })) << "our own request never settled";
   journal().clear();
   std::string id = std::to_string(xWindowId(w));
   run("xdotool windowmove " + id + " 300 310");

@@ -108,6 +108,56 @@ TEST_F(WindowLifecycleTest, DestroyingFromInsideDestroyNotificationsIsHarmless) 
   EXPECT_EQ(messagesFor(top, msg::kFinalDestroy).size(), 1u);
 }
 
+TEST_F(WindowLifecycleTest, ChildThatDestroysItsSiblingsWhilePaintingLeavesTheRestDrawn) {
+  WindowHandle top = makeTopLevel(0, Rect::fromSize(60, 60, 300, 100), "paint", 0x202020);
+  WindowHandle left = makeChild(top, Rect::fromSize(0, 0, 100, 100), style::kVisible, 1, 0xFF0000);
+  WindowHandle middle = makeChild(top, Rect::fromSize(100, 0, 100, 100), style::kVisible, 2, 0x00FF00);
+  WindowHandle right = makeChild(top, Rect::fromSize(200, 0, 100, 100), style::kVisible, 3, 0x0000FF);
+  bool destroyed = false;
+  replaceProcedure(middle, [&](WindowHandle w, std::uint32_t id, MessageParam a, MessageParam b) {
+    if (id == msg::kPaint && !destroyed) {
+      destroyed = true;
+      // One sibling is painted before this one, the other after it; hidden
+      // newcomers grow the list the parent's paint is walking, and a nested
+      // loop runs meanwhile.
+      destroyWindow(left);
+      destroyWindow(right);
+      for (int i = 0; i < 16; ++i) makeChild(top, Rect::fromSize(0, 0, 10, 10), 0, 10 + i);
+      processPendingMessages();
+    }
+    return colourProcedure(w, id, a, b);
+  });
+  showWindow(top, ShowCommand::Normal);
+  Point origin = clientToScreen(top, {0, 0});
+  ASSERT_TRUE(waitForPixel(origin.x + 150, origin.y + 50, 0x00FF00)) << "the painting child is not drawn";
+  EXPECT_TRUE(destroyed);
+  EXPECT_FALSE(isWindow(left));
+  EXPECT_FALSE(isWindow(right));
+  EXPECT_EQ(childWindows(top).size(), 17u);
+  invalidate(top);
+  EXPECT_TRUE(waitForPixel(origin.x + 50, origin.y + 50, 0x202020)) << "a destroyed child still shows";
+  EXPECT_TRUE(waitForPixel(origin.x + 250, origin.y + 50, 0x202020)) << "a destroyed child still shows";
+}
+
+TEST_F(WindowLifecycleTest, ChildThatDestroysItselfWhilePaintingIsGoneAndTheParentDrawn) {
+  WindowHandle top = makeTopLevel(0, Rect::fromSize(60, 60, 200, 100), "paint", 0x202020);
+  WindowHandle child = makeChild(top, Rect::fromSize(100, 0, 100, 100), style::kVisible, 1, 0x00FF00);
+  bool painted = false;
+  replaceProcedure(child, [&](WindowHandle w, std::uint32_t id, MessageParam, MessageParam) -> MessageResult {
+    if (id == msg::kPaint) {
+      painted = true;
+      destroyWindow(w);
+      processPendingMessages();  // a nested loop while the paint of the window is under way
+    }
+    return 0;
+  });
+  showWindow(top, ShowCommand::Normal);
+  ASSERT_TRUE(pumpUntil([&] { return painted; })) << "the child was never painted";
+  EXPECT_FALSE(isWindow(child));
+  Point origin = clientToScreen(top, {0, 0});
+  EXPECT_TRUE(waitForPixel(origin.x + 150, origin.y + 50, 0x202020)) << "the destroyed child still shows";
+}
+
 TEST_F(WindowLifecycleTest, ProcedureCanBeSubclassedAndRestored) {
   WindowHandle w = makeTopLevel(0, Rect::fromSize(50, 50, 100, 100));
   std::vector<std::string> trace;

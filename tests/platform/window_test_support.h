@@ -83,6 +83,7 @@ inline void ensureClasses() {
 using ::qelto::testing::pumpFor;
 using ::qelto::testing::pumpUntil;
 using ::qelto::testing::run;
+using ::qelto::testing::settleInput;
 using ::qelto::testing::screenPixel;
 
 inline std::vector<Received> messagesFor(WindowHandle w, std::uint32_t id) {

@@ -4,8 +4,12 @@
 #include <string>
 
 #include "commands/datetime_commands.h"
+#include "forms/client/client_data.h"
 #include "platform/gbk.h"
+#include "pictures/picture.h"
+#include "pictures/pixels.h"
 #include "shell/launch.h"
+#include "shell/program_icon.h"
 #include "shell/subroutines.h"
 
 namespace qelto::shell {
@@ -144,6 +148,23 @@ TEST(IsWebAddressTest, NameDotNameWithOrWithoutSchemeAndPath) {
   for (const Case& c : cases) {
     EXPECT_EQ(IsWebAddress(c.text), c.address) << c.text;
   }
+}
+
+TEST(ProgramIconTest, PngHoldsTheIconsPixels) {
+  std::vector<std::uint8_t> png = programIconPng();
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+  pictures::PictureData* fromPng = pictures::DecodePicture(png.data(), png.size());
+  std::span<const std::uint8_t> icon = client::constantBytes(constants::kProgramIcon);
+  pictures::PictureData* fromIcon = pictures::DecodePicture(icon.data(), icon.size());
+  ASSERT_TRUE(fromPng && fromIcon);
+  pictures::RgbaImage a, b;
+  ASSERT_TRUE(pictures::PicturePixels(*fromPng, a) && pictures::PicturePixels(*fromIcon, b));
+  EXPECT_EQ(a.width, 120);
+  EXPECT_EQ(a.height, 120);
+  EXPECT_EQ(a.rgba, b.rgba);
+  pictures::FreePicture(fromPng);
+  pictures::FreePicture(fromIcon);
 }
 
 }  // namespace

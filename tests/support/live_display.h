@@ -39,6 +39,15 @@ inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
   return done();
 }
 
+// After another client's input (xdotool, which ends with a round trip of its
+// own) the server has made every event it causes; a round trip of ours brings
+// them into our queue, and pumping dispatches them. What has not arrived then
+// never will: the proof a negative check waits for.
+inline void settleInput() {
+  gdk_display_sync(gdk_display_get_default());
+  platform::processPendingMessages();
+}
+
 // Pumps for a while (to let late notifications arrive).
 inline void pumpFor(int ms) {
   pumpUntil([] { return false; }, ms);

@@ -574,6 +574,10 @@ def draw_left_arm(cr):
         shaded(cr, lambda p0=p0, p1=p1, r0=r0, r1=r1: limb(p0, p1, r0, r1)(cr),
                across(p0, p1, r0, ARMOUR[0], ARMOUR[1]), edge=0.4, edge_width=8,
                rim=(2, -1, rgb("#dff0ff", 0.7), 2))
+    couter = lambda: smooth(cr, [(180, 214), (194, 204), (212, 210), (214, 228), (200, 238), (184, 232)],
+                            tension=0.2)
+    shaded(cr, couter, linear(180, 204, 214, 238, [(0, ARMOUR[1]), (0.6, rgb("#6f84ae")), (1, ARMOUR[0])]),
+           light=(200, 212, 14, rgb("#ffffff", 0.7)), edge=0.4, edge_width=6, rim=(1, -1, rgb("#f6dc92", 0.9), 1.5))
     bracer = lambda: smooth(cr, [(170, 196), (200, 192), (198, 156), (168, 158)], tension=0.1)
     shaded(cr, bracer, linear(168, 0, 200, 0, [(0, GOLD[0]), (0.6, GOLD[1]), (1, GOLD[0])]), edge=0.3, edge_width=6)
     draw_sword(cr)
@@ -593,11 +597,16 @@ def draw_left_arm(cr):
 
 def draw_head(cr):
     # Neck.
-    neck = lambda: smooth(cr, [(312, 184), (334, 184), (338, 232), (308, 232)], tension=0.1)
-    shaded(cr, neck, linear(308, 0, 338, 0, [(0, SKIN[0]), (1, SKIN[1])]), edge=0.35, edge_width=8)
+    neck = lambda: smooth(cr, [(315, 184), (335, 184), (337, 230), (311, 230)], tension=0.1)
+    shaded(cr, neck, linear(311, 0, 337, 0, [(0, SKIN[0]), (1, SKIN[1])]), edge=0.35, edge_width=8)
     cr.set_source(linear(0, 190, 0, 214, [(0, rgb("#6a3020", 0.55)), (1, rgb("#6a3020", 0))]))
-    cr.rectangle(306, 190, 34, 24)
+    cr.rectangle(309, 190, 30, 24)
     cr.fill()
+    # An armoured collar where the neck meets the breastplate.
+    gorget = lambda: smooth(cr, [(296, 228), (318, 218), (342, 219), (358, 230), (352, 248), (324, 252),
+                                 (298, 246)], tension=0.16)
+    shaded(cr, gorget, linear(296, 218, 358, 252, [(0, rgb("#5d7098")), (0.55, ARMOUR[1]), (1, ARMOUR[0])]),
+           light=(338, 226, 26, rgb("#ffffff", 0.6)), edge=0.4, edge_width=7, rim=(0, -1, rgb("#f6dc92", 0.95), 2))
     # Face: a three-quarter view turned towards the panel.
     face = lambda: smooth(cr, [(300, 120), (330, 106), (360, 116), (370, 146), (366, 170), (353, 188),
                                (336, 199), (318, 193), (304, 174), (297, 148)], tension=0.17)
@@ -641,12 +650,23 @@ def draw_head(cr):
     cr.set_source(linear(0, 181, 0, 188, [(0, rgb("#c04a4e")), (1, rgb("#e07a7a"))]))
     cr.fill()
     # Front hair: fringe and a lock over the cheek, then a gold circlet.
-    fringe = lambda: smooth(cr, [(292, 156), (286, 116), (304, 90), (334, 78), (366, 86), (386, 112),
-                                 (388, 150), (378, 128), (362, 116), (344, 114), (326, 122), (308, 134),
-                                 (300, 160)], tension=0.16)
+    fringe = lambda: smooth(cr, [(294, 160), (286, 118), (302, 90), (334, 78), (366, 84), (386, 108),
+                                 (390, 138), (380, 122), (364, 110), (346, 110), (328, 120), (314, 136),
+                                 (304, 160)], tension=0.16)
     shaded(cr, fringe, linear(288, 86, 380, 150, [(0, rgb("#0a0c18")), (0.6, rgb("#232c4c")), (1, rgb("#3a4a78"))]),
            light=(350, 96, 40, rgb("#a6c2ff", 0.5)), edge=0.35, edge_width=8, rim=(1, -2, rgb("#b8d4ff", 0.7), 2))
-    lock = lambda: smooth(cr, [(298, 150), (306, 170), (304, 208), (292, 240), (288, 200), (290, 166)],
+    cr.save()
+    fringe()
+    cr.clip()
+    cr.set_line_width(1.2)
+    for i in range(9):  # strands sweeping from the parting to the left
+        t = i / 8
+        cr.move_to(350 + 20 * t, 84 + 4 * t)
+        cr.curve_to(340 - 10 * t, 100 + 10 * t, 316 - 6 * t, 118 + 10 * t, 300 + 40 * t, 150 - 26 * t)
+        cr.set_source_rgba(0.6, 0.72, 1, 0.22)
+        cr.stroke()
+    cr.restore()
+    lock = lambda: smooth(cr, [(300, 150), (305, 174), (300, 208), (292, 238), (290, 206), (295, 172)],
                           tension=0.16)
     shaded(cr, lock, linear(288, 0, 306, 0, [(0, rgb("#0a0c18")), (1, rgb("#2c3658"))]), edge=0.3, edge_width=5)
     cr.move_to(290, 112)
