@@ -13,7 +13,7 @@
 namespace qelto::pictures::bench {
 namespace {
 
-void Ours(benchmark::State& state, const Bytes& bytes) {
+void Ours(benchmark::State& state, const Bytes& bytes, std::int64_t pixels = std::int64_t{kWidth} * kHeight) {
   for (auto _ : state) {
     PictureData* picture = DecodePicture(bytes.data(), bytes.size());
     if (picture == nullptr) {
@@ -23,21 +23,21 @@ void Ours(benchmark::State& state, const Bytes& bytes) {
     benchmark::DoNotOptimize(picture->pixels);
     FreePicture(picture);
   }
-  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+  state.SetItemsProcessed(state.iterations() * pixels);
 }
 
-void Stb(benchmark::State& state, const Bytes& bytes) {
+void Stb(benchmark::State& state, const Bytes& bytes, std::int64_t pixels = std::int64_t{kWidth} * kHeight) {
   for (auto _ : state) {
     int w, h, n;
-    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 0);
-    if (pixels == nullptr) {
+    stbi_uc* decoded = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 0);
+    if (decoded == nullptr) {
       state.SkipWithError("not decoded");
       return;
     }
-    benchmark::DoNotOptimize(pixels);
-    stbi_image_free(pixels);
+    benchmark::DoNotOptimize(decoded);
+    stbi_image_free(decoded);
   }
-  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+  state.SetItemsProcessed(state.iterations() * pixels);
 }
 
 struct MemoryInput {
@@ -74,6 +74,7 @@ const Bytes& Bmp24() { static const Bytes b = EncodeBmp24(kWidth, kHeight); retu
 const Bytes& Bmp8() { static const Bytes b = EncodeBmp8(kWidth, kHeight); return b; }
 const Bytes& Pcx8() { static const Bytes b = EncodePcx8(kWidth, kHeight); return b; }
 const Bytes& Jpeg() { static const Bytes b = EncodeJpeg(kWidth, kHeight); return b; }
+const Bytes& PhotoJpeg() { static const Bytes b = EncodePhotoJpeg(kPhotoWidth, kPhotoHeight); return b; }
 const Bytes& Png() { static const Bytes b = EncodePng(kWidth, kHeight); return b; }
 
 void BM_Gif_Ours(benchmark::State& s) { Ours(s, Gif()); }
@@ -86,6 +87,9 @@ void BM_Bmp8_Ours(benchmark::State& s) { Ours(s, Bmp8()); }
 void BM_Bmp8_Stb(benchmark::State& s) { Stb(s, Bmp8()); }
 void BM_Jpeg_Ours(benchmark::State& s) { Ours(s, Jpeg()); }
 void BM_Jpeg_Stb(benchmark::State& s) { Stb(s, Jpeg()); }
+constexpr std::int64_t kPhotoPixels = std::int64_t{kPhotoWidth} * kPhotoHeight;
+void BM_PhotoJpeg_Ours(benchmark::State& s) { Ours(s, PhotoJpeg(), kPhotoPixels); }
+void BM_PhotoJpeg_Stb(benchmark::State& s) { Stb(s, PhotoJpeg(), kPhotoPixels); }
 void BM_Png_Ours(benchmark::State& s) { Ours(s, Png()); }
 void BM_Png_Stb(benchmark::State& s) { Stb(s, Png()); }
 void BM_Pcx8_Ours(benchmark::State& s) { Ours(s, Pcx8()); }
@@ -100,6 +104,8 @@ BENCHMARK(BM_Bmp8_Ours);
 BENCHMARK(BM_Bmp8_Stb);
 BENCHMARK(BM_Jpeg_Ours);
 BENCHMARK(BM_Jpeg_Stb);
+BENCHMARK(BM_PhotoJpeg_Ours);
+BENCHMARK(BM_PhotoJpeg_Stb);
 BENCHMARK(BM_Png_Ours);
 BENCHMARK(BM_Png_Stb);
 BENCHMARK(BM_Pcx8_Ours);

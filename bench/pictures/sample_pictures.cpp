@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 
 #include <jpeglib.h>
@@ -159,7 +160,46 @@ Bytes EncodePcx8(int width, int height) {
   return b;
 }
 
-Bytes EncodeJpeg(int width, int height) {
+std::vector<std::uint8_t> PhotoRgb(int width, int height) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+  std::uint32_t noise = 777;
+  auto clamp = [](double v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      const double grain = static_cast<double>(noise >> 27) - 16.0;
+      const double fx = static_cast<double>(x) / width, fy = static_cast<double>(y) / height;
+      // A sky above a horizon, rolling hills with texture, a bright figure.
+      const double horizon = 0.45 + 0.08 * std::sin(fx * 9.0) + 0.03 * std::sin(fx * 31.0);
+      const double fold = std::sin(fx * 57.0 + fy * 13.0) * std::sin(fy * 71.0 - fx * 5.0);
+      double r, g, b;
+      if (fy < horizon) {
+        r = 90 + 80 * fy;
+        g = 140 + 60 * fy;
+        b = 230 - 40 * fy + 10 * std::sin(fx * 7.0 + fy * 11.0);
+      } else {
+        r = 70 + 50 * fold + 60 * fx;
+        g = 110 + 40 * fold + 30 * std::sin(fy * 23.0);
+        b = 40 + 25 * fold;
+      }
+      const double dx = fx - 0.62, dy = (fy - 0.55) * height / width;
+      if (dx * dx + dy * dy < 0.006) {
+        r = 235 - 300 * (dx * dx + dy * dy) * 100;
+        g = 190;
+        b = 150;
+      }
+      std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+      p[0] = clamp(r + grain * 0.6);
+      p[1] = clamp(g + grain * 0.6);
+      p[2] = clamp(b + grain * 0.6);
+    }
+  }
+  return rgb;
+}
+
+namespace {
+
+Bytes EncodeJpegRgb(const std::vector<std::uint8_t>& rgb, int width, int height) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr error;
   cinfo.err = jpeg_std_error(&error);
@@ -174,9 +214,8 @@ Bytes EncodeJpeg(int width, int height) {
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 85, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
-  std::vector<std::uint8_t> rgb = SceneRgb(width, height);
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = &rgb[static_cast<std::size_t>(cinfo.next_scanline) * width * 3];
+    JSAMPROW row = const_cast<JSAMPROW>(&rgb[static_cast<std::size_t>(cinfo.next_scanline) * width * 3]);
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -185,6 +224,11 @@ Bytes EncodeJpeg(int width, int height) {
   std::free(buffer);
   return out;
 }
+
+}  // namespace
+
+Bytes EncodeJpeg(int width, int height) { return EncodeJpegRgb(SceneRgb(width, height), width, height); }
+Bytes EncodePhotoJpeg(int width, int height) { return EncodeJpegRgb(PhotoRgb(width, height), width, height); }
 
 Bytes EncodePng(int width, int height) {
   std::vector<std::uint8_t> rgb = SceneRgb(width, height), rgba;

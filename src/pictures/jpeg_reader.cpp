@@ -1,4 +1,5 @@
-// JPEG through libjpeg's decompressor, reading from a stream, with a jump-out error exit.
+// JPEG through libjpeg's decompressor, reading from a stream or memory, with a jump-out error exit.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +16,16 @@ namespace qelto::pictures {
 
 namespace {
 
-constexpr std::size_t kPieceBytes = 4096;
+// The Huffman decoder takes its fast path only while a good stretch of input
+// is buffered: read streams in large pieces, and hand bytes already in
+// memory over at once.
+constexpr std::size_t kPieceBytes = 65536;
 
 struct StreamSource {
   jpeg_source_mgr base;
-  std::istream* stream;
+  std::istream* stream;           // null: the bytes in memory are all there is
+  const std::uint8_t* memory;     // handed over whole on the first fill
+  std::size_t memorySize;
   bool atStart;
   JOCTET buffer[kPieceBytes];
 };
@@ -28,7 +34,13 @@ void InitSource(j_decompress_ptr cinfo) { reinterpret_cast<StreamSource*>(cinfo-
 
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
   auto* src = reinterpret_cast<StreamSource*>(cinfo->src);
-  std::size_t got = ReadSome(*src->stream, src->buffer, kPieceBytes);
+  if (src->memory != nullptr && src->atStart && src->memorySize > 0) {
+    src->base.next_input_byte = src->memory;
+    src->base.bytes_in_buffer = src->memorySize;
+    src->atStart = false;
+    return TRUE;
+  }
+  std::size_t got = src->stream ? ReadSome(*src->stream, src->buffer, kPieceBytes) : 0;
   if (got == 0) {
     if (src->atStart) ERREXIT(cinfo, JERR_INPUT_EMPTY);
     // Out of data: warn and end the image here.
@@ -81,7 +93,6 @@ struct JpegJob {
   JumpError error;
   StreamSource source;
   jpeg_progress_mgr progress;
-  JSAMPLE* line = nullptr;
   PictureData* picture = nullptr;
 };
 
@@ -94,37 +105,31 @@ bool Run(JpegJob& job) {
   cinfo.progress = &job.progress;
   jpeg_read_header(&cinfo, TRUE);
   if (!PictureSizeAllowed(cinfo.image_width, cinfo.image_height)) return false;
+  // Grey and colour pictures decode straight into blue-green-red rows; other
+  // colour spaces (CMYK) are refused by the decompressor.
+  if (cinfo.num_components != 1 && cinfo.num_components != 3) return false;
+  cinfo.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&cinfo);
   const std::size_t width = cinfo.output_width, height = cinfo.output_height;
-  const int components = cinfo.output_components;
-  if (components != 1 && components != 3) return false;
+  if (cinfo.output_components != 3) return false;
   job.picture = NewPicture(KindJpeg, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
                            width * height * 3);
-  job.line = static_cast<JSAMPLE*>(std::malloc(width * static_cast<std::size_t>(components)));
-  if (job.picture == nullptr || job.line == nullptr) return false;
+  if (job.picture == nullptr) return false;
   const std::size_t stride = width * 3;
+  constexpr int kRowsAtOnce = 16;
+  JSAMPROW rows[kRowsAtOnce];
   while (cinfo.output_scanline < height) {
-    // Rows go out bottom-up, each pixel blue, green, red.
-    std::uint8_t* out = job.picture->pixels + (height - 1 - cinfo.output_scanline) * stride;
-    JSAMPROW row = job.line;
-    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) return false;
-    if (components == 3) {
-      for (std::size_t x = 0; x < width; ++x, out += 3) {
-        out[0] = job.line[x * 3 + 2];
-        out[1] = job.line[x * 3 + 1];
-        out[2] = job.line[x * 3];
-      }
-    } else {
-      for (std::size_t x = 0; x < width; ++x, out += 3) out[0] = out[1] = out[2] = job.line[x];
-    }
+    // Rows go out bottom-up.
+    const std::size_t first = cinfo.output_scanline;
+    const std::size_t count = std::min<std::size_t>(kRowsAtOnce, height - first);
+    for (std::size_t i = 0; i < count; ++i) rows[i] = job.picture->pixels + (height - 1 - first - i) * stride;
+    if (jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)) == 0) return false;
   }
   jpeg_finish_decompress(&cinfo);
   return true;
 }
 
-}  // namespace
-
-PictureData* DecodeJpeg(std::istream& stream) {
+PictureData* DecodeJpegSource(std::istream* stream, const std::uint8_t* bytes, std::size_t size) {
   auto* job = new JpegJob;
   std::memset(&job->cinfo, 0, sizeof job->cinfo);
   job->cinfo.err = jpeg_std_error(&job->error.base);
@@ -137,14 +142,21 @@ PictureData* DecodeJpeg(std::istream& stream) {
   job->source.base.term_source = TermSource;
   job->source.base.bytes_in_buffer = 0;
   job->source.base.next_input_byte = nullptr;
-  job->source.stream = &stream;
+  job->source.stream = stream;
+  job->source.memory = bytes;
+  job->source.memorySize = size;
   const bool ok = Run(*job);
   jpeg_destroy_decompress(&job->cinfo);
-  std::free(job->line);
   PictureData* picture = job->picture;
   if (!ok) FreePicture(picture);
   delete job;
   return ok ? picture : nullptr;
 }
+
+}  // namespace
+
+PictureData* DecodeJpeg(std::istream& stream) { return DecodeJpegSource(&stream, nullptr, 0); }
+
+PictureData* DecodeJpeg(const std::uint8_t* bytes, std::size_t size) { return DecodeJpegSource(nullptr, bytes, size); }
 
 }  // namespace qelto::pictures

@@ -28,7 +28,7 @@ PictureData* DecodeStream(std::istream& stream, const std::uint8_t* bytes, std::
   if (!stream) return nullptr;
   switch (kind) {
     case KindJpeg:
-      return DecodeJpeg(stream);
+      return bytes != nullptr ? DecodeJpeg(bytes, size) : DecodeJpeg(stream);
     case KindBmp:
       return DecodeBmp(stream);
     case KindNone:

@@ -48,6 +48,7 @@ bool MakeIcon(IconImage& image);
 PictureData* NewPicture(PictureKind kind, std::int32_t width, std::int32_t height, std::size_t bytes);
 
 PictureData* DecodeJpeg(std::istream& stream);
+PictureData* DecodeJpeg(const std::uint8_t* bytes, std::size_t size);
 PictureData* DecodeBmp(std::istream& stream);
 PictureData* DecodeIconFile(const std::uint8_t* bytes, std::size_t size, int preferredWidth);
 PictureData* DecodeGif(const std::uint8_t* bytes, std::size_t size);

@@ -1,6 +1,8 @@
 #include "pictures/rendering.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -22,9 +24,6 @@ using platform::Region;
 // 1/255 in single precision (bit pattern 0x3B808081).
 constexpr float kByteScale = 1.0f / 255.0f;
 static_assert(kByteScale == 0x1.010102p-8f);
-
-// From this many pixels on, the PNG blend is looked up in tables of every result.
-constexpr std::size_t kBlendTableThreshold = 1 << 17;
 
 // Rectangles collected before they are merged into the region.
 constexpr std::size_t kRectangleBatch = 2000;
@@ -52,42 +51,66 @@ class Blender {
   float rest_[3][256];
 };
 
+// Every blend result over one background, per alpha value and channel (blue,
+// green, red) by value. The rows of an alpha value are filled when a picture
+// first has it; the table stays for the next picture over the same background.
+class BlendTable {
+ public:
+  // The table for the picture's pixels (4 bytes each, alpha last) over the background.
+  const std::uint8_t* prepare(Colour background, const std::uint8_t* pixels, std::size_t count) {
+    if (values_.empty()) values_.resize(256 * kRowBytes);
+    if (!valid_ || background_ != background) {
+      background_ = background;
+      valid_ = true;
+      blend_ = Blender(background);
+      std::fill(std::begin(filled_), std::end(filled_), false);
+      filledRows_ = 0;
+    }
+    if (filledRows_ == 255) return values_.data();
+    bool seen[256] = {};
+    for (std::size_t i = 0; i < count; ++i) seen[pixels[i * 4 + 3]] = true;
+    for (int a = 0; a < 255; ++a) {
+      if (!seen[a] || filled_[a]) continue;
+      std::uint8_t* row = values_.data() + static_cast<std::size_t>(a) * kRowBytes;
+      for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v) row[c * 256 + v] = blend_(c, a, v);
+      filled_[a] = true;
+      ++filledRows_;
+    }
+    return values_.data();
+  }
+
+  static constexpr std::size_t kRowBytes = 3 * 256;
+
+ private:
+  std::vector<std::uint8_t> values_;
+  bool filled_[256] = {};
+  int filledRows_ = 0;  // of the 255 below opaque
+  Colour background_ = 0;
+  bool valid_ = false;
+  Blender blend_{0};
+};
+
 Bitmap RenderPng(const PictureData& p, Colour background) {
   const std::size_t w = static_cast<std::size_t>(p.width), h = static_cast<std::size_t>(p.height);
   if (p.pixels == nullptr || static_cast<std::size_t>(p.pixelBytes) < w * h * 4) return {};
   Bitmap bitmap = Bitmap::create(p.width, p.height);
   if (!bitmap) return {};
-  const Blender blend(background);
-  // Large pictures look every result up, per channel, by alpha and value.
-  std::vector<std::uint8_t> table;
-  if (w * h >= kBlendTableThreshold) {
-    table.resize(3 * 256 * 256);
-    for (int c = 0; c < 3; ++c)
-      for (int a = 0; a < 256; ++a)
-        for (int v = 0; v < 256; ++v)
-          table[static_cast<std::size_t>((c * 256 + a) * 256 + v)] =
-              a == 255 ? static_cast<std::uint8_t>(v) : blend(c, a, v);
-  }
-  const std::uint8_t* t = table.data();
+  thread_local BlendTable table;  // pictures render on the GUI thread and on players' threads
+  const std::uint8_t* const blended = table.prepare(background, p.pixels, w * h);
   std::uint32_t* words = bitmap.beginAccess();
   const auto stride = static_cast<std::size_t>(bitmap.strideWords());
   for (std::size_t y = 0; y < h; ++y) {
     const std::uint8_t* in = p.pixels + y * w * 4;
     std::uint32_t* out = words + y * stride;
     for (std::size_t x = 0; x < w; ++x, in += 4) {
-      const int alpha = in[3];
+      const std::uint32_t alpha = in[3];
       std::uint32_t b = in[0], g = in[1], r = in[2];
       if (alpha != 255) {
-        if (t != nullptr) {
-          const std::size_t row = static_cast<std::size_t>(alpha) * 256;
-          b = t[row + b];
-          g = t[65536 + row + g];
-          r = t[131072 + row + r];
-        } else {
-          b = blend(0, alpha, static_cast<int>(b));
-          g = blend(1, alpha, static_cast<int>(g));
-          r = blend(2, alpha, static_cast<int>(r));
-        }
+        const std::uint8_t* row = blended + alpha * BlendTable::kRowBytes;
+        b = row[b];
+        g = row[256 + g];
+        r = row[512 + r];
       }
       out[x] = 0xFF000000u | r << 16 | g << 8 | b;
     }

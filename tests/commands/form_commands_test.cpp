@@ -423,21 +423,29 @@ TEST_F(FormCommands, DestroyFormEndsAModalDialogAfterItsButtonHandlerAndTheLoade
   pw::WindowHandle main = load(kMain);
   ASSERT_TRUE(main);
   bool dialogAliveInHandler = false, mainDisabledMeanwhile = false;
+  static bool buttonHandled;
+  buttonHandled = false;
   hooks()["OnDialogButton"] = [&] {
+    buttonHandled = true;
     Call c(cmd::DestroyForm, {makeItemRef(kDialog, 0)});
     dialogAliveInHandler = engine().isLoaded(kDialog);
     mainDisabledMeanwhile = !pw::isEnabled(main);
     journal().push_back("handler end");
   };
-  // Once the dialog shows, click its button for real.
+  // Once the dialog shows, click its button for real; a click the window
+  // manager's late placing made miss is made again where the button is now.
   guint timer = g_timeout_add(50, [](gpointer) -> gboolean {
+    static gint64 lastClick = 0;
     pw::WindowHandle button = Engine::instance().itemWindow(kDialog, kDialogButton);
-    if (!button || !xViewable(pw::xWindowId(Engine::instance().formWindow(kDialog)))) return G_SOURCE_CONTINUE;
+    if (buttonHandled || !button || !xViewable(pw::xWindowId(Engine::instance().formWindow(kDialog))))
+      return G_SOURCE_CONTINUE;
+    if (g_get_monotonic_time() - lastClick < 2 * G_USEC_PER_SEC) return G_SOURCE_CONTINUE;
+    lastClick = g_get_monotonic_time();
     pw::Point p = pw::clientToScreen(button, {50, 15});
     std::string command = "sh -c 'sleep 0.3; xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) +
                           " click 1'";
     g_spawn_command_line_async(command.c_str(), nullptr);
-    return G_SOURCE_REMOVE;
+    return G_SOURCE_CONTINUE;
   }, nullptr);
   LoadFormRequest r{kDialog, 0, 1};
   int loaded = 0;
@@ -446,7 +454,7 @@ TEST_F(FormCommands, DestroyFormEndsAModalDialogAfterItsButtonHandlerAndTheLoade
     loaded = static_cast<int>(runtimeNotify(notifycode::kLoadForm, reinterpret_cast<std::intptr_t>(&r), 0));
   }
   journal().push_back("after load");  // the modal loop has ended
-  if (indexOf("OnDialogButton") < 0) g_source_remove(timer);
+  g_source_remove(timer);
   EXPECT_EQ(loaded, 0);
   ASSERT_EQ(count("OnDialogButton"), 1) << "the dialog's button was not clicked";
   EXPECT_TRUE(dialogAliveInHandler);
