@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <utility>
 #include <vector>
 
 #include "controls/html_viewer_script.h"
@@ -73,9 +74,9 @@ void prepareBrowserEngine() {
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 }
 
-WebKitWebView* newBrowserView(WebKitWebView* related) {
-  prepareBrowserEngine();
-  if (!related && !g_liveViews.empty()) related = g_liveViews.front();
+namespace {
+
+WebKitWebView* makeView(WebKitWebView* related) {
   WebKitSettings* settings = webkit_settings_new();
   // The site's pages are plain documents: drawn without accelerated
   // compositing, the web process keeps no GL context and its layer buffers.
@@ -96,6 +97,41 @@ WebKitWebView* newBrowserView(WebKitWebView* related) {
   g_liveViews.push_back(WEBKIT_WEB_VIEW(view));
   g_object_weak_ref(view, forgetView, nullptr);
   return WEBKIT_WEB_VIEW(view);
+}
+
+// A view in no window that starts the web process as soon as the first
+// control is made: the launcher asks for its page only after the one-second
+// splash, and the process starts up meanwhile. The first real view joins
+// that process; the warm view goes once that view has loaded a page.
+WebKitWebView* g_warmView = nullptr;
+
+void dropWarmView() {
+  if (WebKitWebView* v = std::exchange(g_warmView, nullptr)) g_object_unref(v);
+}
+
+void onFirstViewLoad(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(onFirstViewLoad), nullptr);
+  g_idle_add([](gpointer) -> gboolean {
+    dropWarmView();
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+}
+
+}  // namespace
+
+WebKitWebView* newBrowserView(WebKitWebView* related) {
+  prepareBrowserEngine();
+  const bool first = !related && g_liveViews.empty();
+  if (first) {
+    g_warmView = makeView(nullptr);
+    g_object_ref_sink(g_warmView);
+    webkit_web_view_load_html(g_warmView, "", "about:blank");
+  }
+  if (!related && !g_liveViews.empty()) related = g_liveViews.front();
+  WebKitWebView* view = makeView(related);
+  if (first) g_signal_connect(view, "load-changed", G_CALLBACK(onFirstViewLoad), nullptr);
+  return view;
 }
 
 void releaseBrowserViewLater(WebKitWebView* view) {
