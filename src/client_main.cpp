@@ -19,6 +19,7 @@
 #include "platform/message_queue.h"
 #include "platform/window.h"
 #include "shell/client_program.h"
+#include "shell/desktop_process.h"
 #include "shell/handlers.h"
 
 using namespace qelto;
@@ -127,6 +128,7 @@ int startRoutine() { return standardStart(shell::ExitCleanup); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto code = shell::startDesktopProcess(argc, argv)) return *code;
   shell::registerClientControls();
   if (const char* missing = shell::missingControlType()) {
     std::fprintf(stderr, "qelto-client: the %s control is not built yet; showing the window layer's demonstration\n",

@@ -121,6 +121,7 @@ class HtmlViewerWindow {
   bool previewInDesignMode_ = false;
   pw::WindowHandle window_ = 0;
   WebKitWebView* view_ = nullptr;
+  pw::WindowHandle viewWindow_ = 0;  // the view's own handle, inside window_
   bool created_ = false;  // creation succeeded: the runtime hears of the window's end
 
   std::string readBuffer_;                                  // the text a read answered
@@ -175,7 +176,8 @@ ControlWindow HtmlViewerWindow::create(const forms::CreateControlParams& p) {
 
 bool HtmlViewerWindow::attachView() {
   WebKitWebView* view = newBrowserView();
-  if (!pw::hostForeignWidget(window_, GTK_WIDGET(view))) {
+  viewWindow_ = pw::hostForeignWidget(window_, GTK_WIDGET(view));
+  if (!viewWindow_) {
     g_object_ref_sink(view);
     g_object_unref(view);
     return false;
@@ -217,7 +219,8 @@ pw::MessageResult HtmlViewerWindow::procedure(pw::WindowHandle w, std::uint32_t 
       pw::setWindowData(w, reinterpret_cast<std::intptr_t>(self));
       return 0;
     case pw::msg::kSetFocus:
-      if (self && self->view_) gtk_widget_grab_focus(GTK_WIDGET(self->view_));
+      // The keyboard goes to the page.
+      if (self && self->view_ && pw::isWindow(self->viewWindow_)) pw::setFocus(self->viewWindow_);
       return 0;
     case pw::msg::kPaint: {
       auto* cr = reinterpret_cast<cairo_t*>(a);
