@@ -329,6 +329,20 @@ TEST_F(TrayStatusNotifier, HostCallsRaiseTrayNotifyAndTheMenuOpensWhereTheHostAs
   EXPECT_EQ(count("OnShowEntry") + count("OnSiteEntry"), 0);
 }
 
+TEST_F(TrayStatusNotifier, AnIconRegistersAgainWithANewWatcher) {
+  ASSERT_TRUE(load());
+  ASSERT_TRUE(setTray(iconFile({16}, allBlue), "tip"));
+  std::string name = item();
+  ASSERT_FALSE(name.empty());
+  // The panel restarts: its watcher leaves the bus and a new one comes.
+  host_.reset();
+  host_ = std::make_unique<qelto::testing::SniHost>();
+  ASSERT_TRUE(host_->ready());
+  EXPECT_TRUE(pumpUntil([&] { return host_->items() == std::vector<std::string>{name}; }))
+      << "the icon did not come back";
+  EXPECT_EQ(pixmap(name).argb, expectedArgb(16, allBlue));
+}
+
 TEST_F(TrayStatusNotifier, AWatcherWithoutAHostIsNoNotificationArea) {
   host_.reset();
   qelto::testing::SniHost hostless(false);
