@@ -4,6 +4,7 @@
 #include "forms/frame_binding.h"
 #include "frame/runtime.h"
 #include "shell/client_program.h"
+#include "shell/desktop_process.h"
 #include "shell/handlers.h"
 
 namespace {
@@ -13,6 +14,7 @@ int startRoutine() { return qelto::standardStart(qelto::shell::ExitCleanup); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto code = qelto::shell::startDesktopProcess(argc, argv)) return *code;
   qelto::shell::registerClientControls();
   qelto::forms::registerEngineWithFrame();
   return qelto::runProgram(qelto::shell::clientProgramHeader(), startRoutine, argc, argv);
