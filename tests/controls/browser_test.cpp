@@ -4,9 +4,18 @@
 #include <webkit2/webkit2.h>
 
 #include "browser_fixture.h"
+#include "forms/component_types.h"
+#include "forms/control_interface.h"
 #include "forms/engine.h"
+#include "forms/unit_data.h"
+#include "frame/runtime.h"
+#include "frame/values.h"
 #include "live_display.h"
+#include "platform/screenshot.h"
 #include "platform/window.h"
+#include "test_dirs.h"
+
+#include <filesystem>
 
 namespace qelto::controls::testing {
 namespace {
@@ -107,6 +116,31 @@ TEST_F(BrowserEvents, AVetoedWrittenAddressIsNotRequested) {
   EXPECT_EQ(server().count("/second.html"), 0);
 }
 
+TEST_F(BrowserEvents, FramesAreAskedForTooAndAVetoedFrameIsNotRequested) {
+  server().page("/frames.html", page("Frames", "<iframe src='/framed.html?a'></iframe><iframe src='/framed.html?b'></iframe>"));
+  answers()[kNavigateStarting] = [](const SeenEvent& e) -> Answer {
+    if (e.url.find("?b") != std::string::npos) return false;
+    return std::nullopt;
+  };
+  open(server().url("/frames.html"));
+  ASSERT_TRUE(waitFor(kNavigateStarting, 3));
+  std::vector<std::string> asked;
+  for (const SeenEvent& e : seenOf(kNavigateStarting)) asked.push_back(e.url);
+  EXPECT_EQ(asked, (std::vector<std::string>{server().url("/frames.html"), server().url("/framed.html?a"),
+                                             server().url("/framed.html?b")}));
+  EXPECT_TRUE(pumpUntil([] { return server().count("/framed.html?a") == 1; }));
+  open(server().url("/first.html"));
+  EXPECT_EQ(server().count("/framed.html?b"), 0);
+}
+
+TEST_F(BrowserEvents, SilentAnswersAuthenticationRequestsWithoutCredentials) {
+  server().page("/auth.html", {page("Denied", "denied"), "text/html", 401, {{"WWW-Authenticate", "Basic realm=\"test\""}}});
+  writeWord(kSilent, 1);
+  open(server().url("/auth.html"));  // DocumentReady: nobody was asked for a password
+  EXPECT_TRUE(pumpUntil([] { return readText(kCaption) == "Denied"; }));
+  writeWord(kSilent, 0);
+}
+
 TEST_F(BrowserEvents, WritingTheCurrentAddressLoadsItAgain) {
   open(server().url("/first.html"));
   open(server().url("/first.html"));
@@ -124,6 +158,8 @@ TEST_F(BrowserEvents, StatusTextFollowsTheLinkUnderThePointer) {
   ASSERT_TRUE(waitFor(kStatusTextChanged));
   EXPECT_EQ(seenOf(kStatusTextChanged).back().statusText, server().url("/target.html"));
   EXPECT_EQ(readText(kStatusText), server().url("/target.html"));  // kept after the event
+  std::filesystem::create_directories(qelto::testing::binaryDir() / "test-output");
+  pw::saveScreenScreenshot((qelto::testing::binaryDir() / "test-output/browser-links.png").string());
   run("xdotool mousemove " + std::to_string(away.x) + " " + std::to_string(away.y));
   ASSERT_TRUE(waitFor(kStatusTextChanged, 2));
   EXPECT_EQ(seenOf(kStatusTextChanged).back().statusText, "");
@@ -150,9 +186,61 @@ TEST_F(BrowserEvents, CommandStateFollowsTheHistory) {
   EXPECT_EQ(readText(kUrl), server().url("/first.html"));
 }
 
+TEST_F(BrowserEvents, StoredValuesComeFromUnitDataAndGoBackIntoIt) {
+  constexpr std::uint32_t kStoredForm = 0x52010002, kStoredBrowser = 0x16010011;
+  forms::Engine& engine = forms::Engine::instance();
+  forms::LoadFormRequest r{kStoredForm, 0, 0};
+  ASSERT_EQ(runtimeNotify(forms::notifycode::kLoadForm, reinterpret_cast<std::intptr_t>(&r), 0), 0);
+  auto word = [&](int property) { return engine.readProperty(kStoredForm, kStoredBrowser, property, 0); };
+  auto text = [&](int property) {
+    auto* t = reinterpret_cast<char*>(static_cast<std::uintptr_t>(engine.readProperty(kStoredForm, kStoredBrowser, property, 0)));
+    std::string s = t ? t : "";
+    runtimeFree(t);
+    return s;
+  };
+  EXPECT_EQ(word(kFontSize), 3u);
+  EXPECT_EQ(word(kOffline), 1u);
+  EXPECT_EQ(word(kSilent), 1u);
+  // The stored address is opened at creation.
+  EXPECT_TRUE(pumpUntil([&] { return text(kCaption) == "from unit"; }, 10000)) << text(kCaption);
+
+  // GetAllProperties: version 1 and the values as they are now.
+  pw::WindowHandle w = engine.itemWindow(kStoredForm, kStoredBrowser);
+  auto all = forms::controlOperation<forms::GetAllPropertiesOp>(forms::findComponentType(forms::kHtmlViewerType),
+                                                                forms::op::kGetAllProperties);
+  ASSERT_TRUE(all);
+  std::optional<forms::UnitData> unit =
+      forms::readUnitData(*forms::unitDataSchema(forms::kHtmlViewerType), all(w));
+  ASSERT_TRUE(unit);
+  EXPECT_EQ(unit->version, 1u);
+  EXPECT_EQ(unit->integer(forms::htmlviewer::kFontSize), 3);
+  EXPECT_EQ(unit->integer(forms::htmlviewer::kOffline), 1);
+  EXPECT_EQ(unit->integer(forms::htmlviewer::kSilent), 1);
+  EXPECT_EQ(unit->text(forms::htmlviewer::kUrl), "data:text/html,<title>from unit</title>");
+  engine.destroyForm(kStoredForm);
+
+  // A block of a later version makes creation fail, with no window left behind.
+  auto create = forms::controlOperation<forms::CreateControlOp>(forms::findComponentType(forms::kHtmlViewerType),
+                                                                forms::op::kCreate);
+  const std::uint8_t later[] = {2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  forms::CreateControlParams p;
+  p.unitData = later;
+  p.style = forms::createstyle::kChild | forms::createstyle::kVisible;
+  p.parent = pw::topLevelOf(browserWindow());
+  p.width = 100;
+  p.height = 100;
+  p.formId = kForm;
+  p.itemId = 0x16019999;
+  std::size_t children = pw::childWindows(p.parent).size();
+  EXPECT_EQ(create(p), 0);
+  EXPECT_EQ(pw::childWindows(p.parent).size(), children);
+}
+
 // Last: the form goes with it.
 TEST_F(BrowserEvents, ZAHandlerDestroyingTheFormInDocumentReadyLeavesTheControlAlone) {
   open(server().url("/first.html"));
+  bool finalized = false;
+  g_object_weak_ref(G_OBJECT(view()), [](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; }, &finalized);
   bool destroyed = false;
   answers()[kDocumentReady] = [&](const SeenEvent&) -> Answer {
     forms::Engine::instance().destroyForm(kForm);
@@ -164,7 +252,9 @@ TEST_F(BrowserEvents, ZAHandlerDestroyingTheFormInDocumentReadyLeavesTheControlA
   answers().clear();
   EXPECT_EQ(browserWindow(), 0);
   EXPECT_FALSE(forms::Engine::instance().isLoaded(kForm));
-  qelto::testing::pumpFor(300);  // late notifications of the released view find nothing of ours
+  // The view and its web process are released once the event has returned.
+  EXPECT_TRUE(pumpUntil([&] { return finalized; }));
+  EXPECT_TRUE(pumpUntil([] { return webProcesses().empty(); }, 10000)) << webProcesses().size();
   // The form loads again with a fresh control.
   loadForm();
   open(server().url("/first.html"));
