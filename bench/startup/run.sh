@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Start-up and memory of qelto-client against Debian's surf browser, side by
 # side on one X server: medians of at least 5 runs of each and the ratios.
-#   bench/startup/run.sh [RUNS] [BUILD-DIR]
+#   bench/startup/run.sh [RUNS] [BUILD-DIR] [--client-env NAME=VALUE]...
 # Installs what the benchmark needs (surf, Xvfb, xdotool), builds the client
 # in BUILD-DIR (default: build) and runs on a private Xvfb server.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-5}
 build=${2:-build}
+shift $(($# < 2 ? $# : 2))
 [[ $build = /* ]] || build=$top/$build
 
 need=()
@@ -33,4 +34,4 @@ echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(awk '/MemTotal/ {print
   "$(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n1)"
 echo "WebKitGTK $(dpkg-query -W -f='${Version}' libwebkit2gtk-4.1-0), surf $(dpkg-query -W -f='${Version}' surf)"
 "$top/tests/support/on-display.sh" "$prefix" python3 -B "$top/bench/startup/startup_bench.py" \
-  --client "$build/qelto-client" --runs "$runs"
+  --client "$build/qelto-client" --runs "$runs" "$@"

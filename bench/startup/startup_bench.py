@@ -94,15 +94,24 @@ def pss_kib(root):
     return total
 
 
-def names(root):
-    out = []
+def breakdown(root):
+    """PSS in MiB by process name over the tree, largest first."""
+    by_name = {}
     for pid in process_tree(root):
         try:
             with open("/proc/%d/comm" % pid) as f:
-                out.append(f.read().strip())
+                name = f.read().strip()
+            with open("/proc/%d/smaps_rollup" % pid) as f:
+                kib = sum(int(line.split()[1]) for line in f if line.startswith("Pss:"))
         except OSError:
-            pass
-    return out
+            continue
+        count, total = by_name.get(name, (0, 0))
+        by_name[name] = (count + 1, total + kib)
+    return sorted(((name, count, kib / 1024) for name, (count, kib) in by_name.items()), key=lambda x: -x[2])
+
+
+def describe(parts):
+    return ", ".join("%s%s %.1f" % (name, " x%d" % count if count > 1 else "", mib) for name, count, mib in parts)
 
 
 def settle(root, seconds):
@@ -169,7 +178,7 @@ def run_once(name, argv, env, site, with_game, timeout):
             raise RuntimeError("%s: no load beacon within %d s" % (name, timeout))
         result["startup"] = beacon - spawn
         result["pss"] = settle(process.pid, 1.5)
-        result["processes"] = names(process.pid)
+        result["processes"] = breakdown(process.pid)
         if with_game:
             at = launcher_window(process.pid)
             if at is None:
@@ -182,7 +191,7 @@ def run_once(name, argv, env, site, with_game, timeout):
             if site.wait_for(lambda r: r["path"] == "/tone.wav", clicked, timeout) is None:
                 raise RuntimeError("%s: the game page did not load" % name)
             result["pss_game"] = settle(process.pid, 2.0)
-            result["processes_game"] = names(process.pid)
+            result["processes_game"] = breakdown(process.pid)
     finally:
         stop(process)
     return result
@@ -199,6 +208,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--timeout", type=int, default=60)
     parser.add_argument("--json", help="also write the runs and results here")
+    parser.add_argument("--client-env", action="append", default=[], metavar="NAME=VALUE",
+                        help="an environment variable for the client only (to try a setting)")
     args = parser.parse_args()
     if args.runs < 5:
         parser.error("at least 5 runs of each")
@@ -221,7 +232,8 @@ def main():
             return env
 
         programs = [
-            ("qelto-client", [client], environment(os.path.join(work, "home-client")), True),
+            ("qelto-client", [client], dict(environment(os.path.join(work, "home-client")),
+                                            **dict(v.split("=", 1) for v in args.client_env)), True),
             ("surf", [args.surf, launch_address(host)], environment(os.path.join(work, "home-surf")), False),
         ]
         runs = {name: [] for name, *_ in programs}
@@ -258,8 +270,10 @@ def main():
         print("  PSS, client page loaded: qelto-client %.1f MiB, surf %.1f MiB" % (
             result["client_pss_mib"], result["surf_pss_mib"]))
         print("  PSS, client page and game window: qelto-client %.1f MiB" % result["client_game_pss_mib"])
-        print("  processes: qelto-client %s; surf %s" % (
-            ", ".join(result["client_processes"]), ", ".join(result["surf_processes"])))
+        print("  PSS by process in the last run, MiB:")
+        print("    qelto-client, client page: " + describe(c[-1]["processes"]))
+        print("    qelto-client, with game window: " + describe(result["client_processes"]))
+        print("    surf: " + describe(result["surf_processes"]))
         print()
         labels = {"startup": "start-up (client minus splash / surf)",
                   "memory": "memory, client page (client / surf)",
