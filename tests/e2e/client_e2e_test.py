@@ -9,6 +9,7 @@ files written.
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -424,6 +425,14 @@ class ClientStories(unittest.TestCase):
         self.assertEqual(client.wait_exit(), 0)
         wait_until(lambda: not self.desktop.tray_icons(), "the tray icon to go")
 
+    def test_launcher_closed_by_esc_ends_the_program(self):
+        # The hidden splash would keep a process with no window and no tray icon alive.
+        client, launcher = self.ready_launcher()
+        self.desktop.x("windowactivate", "--sync", launcher, check=False)
+        self.desktop.x("key", "Escape")
+        self.assertEqual(client.wait_exit(), 0)
+        wait_until(lambda: not self.desktop.tray_icons(), "the tray icon to go")
+
     def test_game_window_closed(self):
         client, launcher, game, address = self.open_game()
         # Cancel keeps it.
@@ -452,6 +461,8 @@ class ClientStories(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    # A test run ended from outside still takes its desktop down.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     missing = missing_control()
     if missing:
         print("skipped: " + missing)
