@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "frame/form_engine.h"
+#include "frame/runtime_notify.h"
 #include "frame/runtime_state.h"
 #include "platform/gbk.h"
 #include "platform/gui.h"
@@ -49,7 +50,7 @@ void runExitSequence() {
   if (a.header) {
     for (std::uint32_t i = 1; i <= a.header->componentLibraryCount; ++i) {
       const LibraryInfo* lib = a.header->libraries[i - 1];
-      if (lib && lib->notify) lib->notify(6, libraryValue(i), 0);
+      if (lib && lib->notify) lib->notify(librarynotify::kEnding, libraryValue(i), 0);
     }
   }
   a.perLibraryValues.clear();
@@ -73,7 +74,6 @@ constexpr std::string_view kAllocationFailed1 = "分配 "_gbk;
 constexpr std::string_view kAllocationFailed2 = " 字节内存失败!"_gbk;
 constexpr std::string_view kCorruptDescription = "载入窗口模板数据段出错!"_gbk;
 constexpr std::string_view kStartupFormFailed = "载入启动窗口失败"_gbk;
-constexpr std::string_view kFormNotLoaded = "未载入欲访问窗口组件所在的窗口"_gbk;
 
 FormEngine* g_engine = nullptr;
 
@@ -301,7 +301,8 @@ void initRuntime() {
   a.perLibraryValues.assign(h->componentLibraryCount + 1, 0);
   for (std::uint32_t i = 0; i < h->componentLibraryCount; ++i) {
     const LibraryInfo* lib = h->libraries[i];
-    if (lib && lib->notify) lib->notify(1, reinterpret_cast<std::intptr_t>(&runtimeNotify), 0);
+    if (lib && lib->notify)
+      lib->notify(librarynotify::kRuntimeEntry, reinterpret_cast<std::intptr_t>(&runtimeNotify), 0);
   }
   // 9..11. The form description into the form table, handler offsets resolved.
   if (h->formDescriptionLength) {
@@ -326,16 +327,18 @@ TypedValue callCommand(CommandRoutine routine, int argCount, TypedValue* args) {
 
 std::uint64_t readProperty(std::uint32_t formId, std::uint32_t itemId, std::int32_t index, std::int32_t subIndex) {
   FormEngine* e = formEngine();
-  if (!e) fatalError(kFormNotLoaded);
+  if (!e) fatalError(formNotLoadedMessage());
   return e->readProperty(formId, itemId, index, subIndex);
 }
 
 void writeProperty(std::uint32_t formId, std::uint32_t itemId, std::int32_t index, std::int32_t subIndex,
                    std::uint32_t low, std::uint32_t high) {
   FormEngine* e = formEngine();
-  if (!e) fatalError(kFormNotLoaded);
+  if (!e) fatalError(formNotLoadedMessage());
   e->writeProperty(formId, itemId, index, subIndex, low, high);
 }
+
+std::string_view formNotLoadedMessage() { return "未载入欲访问窗口组件所在的窗口"_gbk; }
 
 void endProgram(int exitCode) {
   detail::RuntimeApp& a = app();
@@ -414,12 +417,12 @@ void processPendingMessages() { platform::processPendingMessages(); }
 std::intptr_t runtimeNotify(std::int32_t code, std::intptr_t arg, std::intptr_t arg2) {
   detail::RuntimeApp& a = app();
   switch (code) {
-    case 2003: return reinterpret_cast<std::intptr_t>(a.programDirectory.c_str());
-    case 2004: return reinterpret_cast<std::intptr_t>(a.programFileName.c_str());
-    case 2009: processPendingMessages(); raiseErrorDepth(); return 0;
-    case 2010: processPendingMessages(); lowerErrorDepth(); return 0;
-    case 2018: processPendingMessages(); return 0;
-    case 2024:
+    case notifycode::kProgramDirectory: return reinterpret_cast<std::intptr_t>(a.programDirectory.c_str());
+    case notifycode::kProgramFileName: return reinterpret_cast<std::intptr_t>(a.programFileName.c_str());
+    case notifycode::kRaiseErrorDepth: processPendingMessages(); raiseErrorDepth(); return 0;
+    case notifycode::kLowerErrorDepth: processPendingMessages(); lowerErrorDepth(); return 0;
+    case notifycode::kProcessPending: processPendingMessages(); return 0;
+    case notifycode::kAllocate:
       if (arg2 == 0) return reinterpret_cast<std::intptr_t>(runtimeAlloc(arg));
       return arg < 0 ? 0 : reinterpret_cast<std::intptr_t>(std::malloc(static_cast<std::size_t>(arg ? arg : 1)));
     default: break;
