@@ -9,6 +9,8 @@ packages=(
   # libraries
   libgtk-3-dev libwebkit2gtk-4.1-dev libasound2-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
   libboost-regex-dev libx11-dev libxext-dev
+  # the browser control: the web process sandbox; the test web server (libsoup)
+  bubblewrap xdg-dbus-proxy libsoup-3.0-dev
   # the desktop session's end (X session management)
   libsm-dev libice-dev
   # tests and benchmarks

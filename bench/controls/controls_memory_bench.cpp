@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
   }
   long end = residentKiB();
   double perCycle = static_cast<double>(end - afterWarmUp) * 1024.0 / (cycles - warmUp);
-  std::printf("cycles %d (warm-up %d)\nresident KiB: start %ld, after warm-up %ld, end %ld\n", cycles, warmUp,
-              start, afterWarmUp, end);
+  std::printf("cycles %d (warm-up %d)\nresident KiB: start %ld, after warm-up %ld, end %ld\n", cycles, warmUp, start,
+              afterWarmUp, end);
   std::printf("growth per cycle after warm-up: %.1f bytes (%s 1 KiB)\n", perCycle,
               perCycle < 1024 ? "below" : "NOT below");
   return 0;

@@ -66,12 +66,18 @@ pw::Colour mix(std::span<const pw::Colour> colours, double at) {
 
 pw::Rect drawBorder(pw::DeviceContext& dc, const pw::Rect& r, int style) {
   switch (style) {
-    case 1: return ring(dc, ring(dc, r, kShadow, kHighlight), kDarkShadow, kLight);
-    case 2: return ring(dc, ring(dc, r, kLight, kDarkShadow), kHighlight, kShadow);
-    case 3: return ring(dc, r, kShadow, kHighlight);
-    case 4: return ring(dc, ring(dc, r, kShadow, kHighlight), kHighlight, kShadow);
-    case 5: return ring(dc, r, kBlack, kBlack);
-    default: return r;
+    case 1:
+      return ring(dc, ring(dc, r, kShadow, kHighlight), kDarkShadow, kLight);
+    case 2:
+      return ring(dc, ring(dc, r, kLight, kDarkShadow), kHighlight, kShadow);
+    case 3:
+      return ring(dc, r, kShadow, kHighlight);
+    case 4:
+      return ring(dc, ring(dc, r, kShadow, kHighlight), kHighlight, kShadow);
+    case 5:
+      return ring(dc, r, kBlack, kBlack);
+    default:
+      return r;
   }
 }
 
@@ -98,13 +104,27 @@ void fillGradient(pw::DeviceContext& dc, const pw::Rect& r, int mode, std::span<
   double w = r.width(), h = r.height();
   cairo_pattern_t* pattern = nullptr;
   switch (mode) {
-    case 1: pattern = cairo_pattern_create_linear(0, 0, w, 0); break;
-    case 2: pattern = cairo_pattern_create_linear(0, 0, 0, h); break;
-    case 3: pattern = cairo_pattern_create_linear(0, 0, w, 0); break;
-    case 4: pattern = cairo_pattern_create_linear(0, 0, 0, h); break;
-    case 5: pattern = cairo_pattern_create_linear(0, 0, w, h); break;
-    case 6: pattern = cairo_pattern_create_linear(0, h, w, 0); break;
-    default: pattern = cairo_pattern_create_radial(w / 2, h / 2, 0, w / 2, h / 2, std::hypot(w, h) / 2); break;
+    case 1:
+      pattern = cairo_pattern_create_linear(0, 0, w, 0);
+      break;
+    case 2:
+      pattern = cairo_pattern_create_linear(0, 0, 0, h);
+      break;
+    case 3:
+      pattern = cairo_pattern_create_linear(0, 0, w, 0);
+      break;
+    case 4:
+      pattern = cairo_pattern_create_linear(0, 0, 0, h);
+      break;
+    case 5:
+      pattern = cairo_pattern_create_linear(0, 0, w, h);
+      break;
+    case 6:
+      pattern = cairo_pattern_create_linear(0, h, w, 0);
+      break;
+    default:
+      pattern = cairo_pattern_create_radial(w / 2, h / 2, 0, w / 2, h / 2, std::hypot(w, h) / 2);
+      break;
   }
   std::vector<pw::Colour> order(colours.begin(), colours.end());
   if (mode == 8) std::reverse(order.begin(), order.end());

@@ -11,13 +11,27 @@ namespace pw = qelto::platform;
 
 void ensureClass(std::string_view name, pw::WindowProcedure procedure) {
   if (!pw::isClassRegistered(name))
-    pw::registerClass({std::string(name), std::move(procedure),
-                       pw::classstyle::kDoubleClicks | pw::classstyle::kRedrawOnResize});
+    pw::registerClass(
+        {std::string(name), std::move(procedure), pw::classstyle::kDoubleClicks | pw::classstyle::kRedrawOnResize});
 }
 
 std::uint32_t childStyle(std::uint32_t engineStyle) {
   return pw::style::kChild | pw::style::kClipSiblings |
          (engineStyle & (pw::style::kVisible | pw::style::kDisabled | pw::style::kTabStop));
+}
+
+pw::WindowHandle createControlWindow(std::string_view className, const forms::CreateControlParams& p,
+                                     std::intptr_t control, std::string_view text) {
+  pw::CreateParams cp;
+  cp.className = std::string(className);
+  cp.text = std::string(text);
+  cp.style = childStyle(p.style);
+  cp.rect = pw::Rect::fromSize(p.left, p.top, p.width, p.height);
+  cp.parent = p.parent;
+  cp.childId = p.childId;
+  pw::WindowHandle w = pw::createWindow(cp);
+  if (w) pw::setWindowData(w, control);
+  return w;
 }
 
 std::optional<std::uint32_t> raiseControlEvent(std::uint32_t formId, std::uint32_t itemId, int event,

@@ -22,6 +22,11 @@ void ensureClass(std::string_view name, platform::WindowProcedure procedure);
 // plus the visible, disabled and Tab-stop bits the engine passed.
 std::uint32_t childStyle(std::uint32_t engineStyle);
 
+// Creates a control's window of a class at the place the engine gives, and
+// keeps the control object in its data slot; 0 when it cannot be created.
+platform::WindowHandle createControlWindow(std::string_view className, const forms::CreateControlParams& p,
+                                           std::intptr_t control, std::string_view text = {});
+
 // The control object kept in a window's data slot (null when there is none).
 template <typename T>
 T* controlOf(platform::WindowHandle window) {
@@ -34,6 +39,15 @@ std::optional<std::uint32_t> raiseControlEvent(std::uint32_t formId, std::uint32
                                                std::span<const std::uint32_t> args = {});
 // Tells the runtime that the control's window is gone.
 void reportDestroyed(std::uint32_t formId, std::uint32_t itemId);
+
+// At its window's last message: deletes the control and tells the runtime.
+template <typename T>
+void endControl(platform::WindowHandle window, T* control) {
+  std::uint32_t formId = control->formId, itemId = control->itemId;
+  platform::setWindowData(window, 0);
+  delete control;
+  reportDestroyed(formId, itemId);
+}
 
 // A type's own properties read from its UnitData (defaults first); none when
 // the block is unreadable or of a later version. The version becomes the

@@ -114,8 +114,7 @@ GifPlayer::Composed GifPlayer::composeNextFrame() {
   if (disposal_ == pictures::kGifRestorePrevious && saved_) {
     pw::DeviceContext dc;
     dc.selectBitmap(canvas_);
-    pw::bitBlt(dc, disposalArea_.left, disposalArea_.top, saved_.width(), saved_.height(), saved_, 0, 0,
-               pw::kSrcCopy);
+    pw::bitBlt(dc, disposalArea_.left, disposalArea_.top, saved_.width(), saved_.height(), saved_, 0, 0, pw::kSrcCopy);
   }
   disposal_ = 0;
   saved_ = pw::Bitmap();

@@ -47,8 +47,7 @@ pw::Region drawBackPicture(Label& l, pw::DeviceContext& dc, const pw::Rect& inne
     case 2: {
       pw::Rect at = fittedRect(inner, pic.size());
       dc.setStretchMode(pw::StretchMode::Halftone);
-      pw::stretchBlt(dc, at.left, at.top, at.width(), at.height(), pic, 0, 0, pic.width(), pic.height(),
-                     pw::kSrcCopy);
+      pw::stretchBlt(dc, at.left, at.top, at.width(), at.height(), pic, 0, 0, pic.width(), pic.height(), pw::kSrcCopy);
       rest.combine(rest, pw::Region(at), pw::RegionOp::Diff);
       break;
     }
@@ -84,13 +83,18 @@ void drawText(Label& l, pw::DeviceContext& dc, const pw::Rect& inner) {
   };
   pw::Rect main = inner;
   switch (l.word(label::kTextEffect)) {
-    case 1: draw(inner.offset(1, 1), pw::rgb(255, 255, 255)); break;
+    case 1:
+      draw(inner.offset(1, 1), pw::rgb(255, 255, 255));
+      break;
     case 2:
       draw(inner, pw::rgb(255, 255, 255));
       main = inner.offset(1, 1);
       break;
-    case 3: draw(inner.offset(2, 2), pw::rgb(0, 0, 0)); break;
-    default: break;
+    case 3:
+      draw(inner.offset(2, 2), pw::rgb(0, 0, 0));
+      break;
+    default:
+      break;
   }
   draw(main, l.word(label::kTextColour) & 0xFFFFFF);
 }
@@ -143,18 +147,32 @@ void paint(Label& l, pw::MessageParam first, pw::MessageParam second) {
 // Stores a set value, keeping each choice in its range.
 void setValue(Label& l, int own, const forms::PropertyValue& value) {
   switch (own) {
-    case label::kTextEffect: l.props.setWord(own, clampChoice(value.word, 3)); break;
-    case label::kBorder: l.props.setWord(own, clampChoice(value.word, 6)); break;
-    case label::kGradientBorderWidth:
-      l.props.setWord(own, static_cast<std::uint32_t>(
-                               std::max(static_cast<std::int32_t>(value.word), kMinGradientBorderWidth)));
+    case label::kTextEffect:
+      l.props.setWord(own, clampChoice(value.word, 3));
       break;
-    case label::kBackPictureMode: l.props.setWord(own, clampChoice(value.word, 2)); break;
-    case label::kGradientBackMode: l.props.setWord(own, clampChoice(value.word, 8)); break;
+    case label::kBorder:
+      l.props.setWord(own, clampChoice(value.word, 6));
+      break;
+    case label::kGradientBorderWidth:
+      l.props.setWord(
+          own, static_cast<std::uint32_t>(std::max(static_cast<std::int32_t>(value.word), kMinGradientBorderWidth)));
+      break;
+    case label::kBackPictureMode:
+      l.props.setWord(own, clampChoice(value.word, 2));
+      break;
+    case label::kGradientBackMode:
+      l.props.setWord(own, clampChoice(value.word, 8));
+      break;
     case label::kHorizontalAlign:
-    case label::kVerticalAlign: l.props.setWord(own, clampChoice(value.word, 2)); break;
-    case label::kWordWrap: l.props.setWord(own, value.word != 0); break;
-    default: storeProperty(l.props, own, value); break;
+    case label::kVerticalAlign:
+      l.props.setWord(own, clampChoice(value.word, 2));
+      break;
+    case label::kWordWrap:
+      l.props.setWord(own, value.word != 0);
+      break;
+    default:
+      storeProperty(l.props, own, value);
+      break;
   }
   if (own == label::kCaption) pw::setWindowText(l.window, l.props.text(label::kCaption));
   if (own == label::kFont) l.makeFont();
@@ -176,14 +194,11 @@ pw::MessageResult procedure(pw::WindowHandle w, std::uint32_t id, pw::MessagePar
       std::uint32_t formId = l->formId, itemId = l->itemId;
       return static_cast<std::int32_t>(raiseControlEvent(formId, itemId, 0, args).value_or(0));
     }
-    case pw::msg::kFinalDestroy: {
-      std::uint32_t formId = l->formId, itemId = l->itemId;
-      pw::setWindowData(w, 0);
-      delete l;
-      reportDestroyed(formId, itemId);
+    case pw::msg::kFinalDestroy:
+      endControl(w, l);
       return 0;
-    }
-    default: return pw::defaultProcedure(w, id, a, c);
+    default:
+      return pw::defaultProcedure(w, id, a, c);
   }
 }
 
@@ -200,20 +215,11 @@ forms::ControlWindow create(const forms::CreateControlParams& p) {
     setValue(*l, own, propertyOf(l->props, own));
   l->makeFont();
   ensureClass(kLabelClass, procedure);
-  pw::CreateParams cp;
-  cp.className = kLabelClass;
-  cp.text = std::string(l->props.text(label::kCaption));
-  cp.style = childStyle(p.style);
-  cp.rect = pw::Rect::fromSize(p.left, p.top, p.width, p.height);
-  cp.parent = p.parent;
-  cp.childId = p.childId;
-  cp.userData = reinterpret_cast<std::intptr_t>(l);
-  l->window = pw::createWindow(cp);
+  l->window = createControlWindow(kLabelClass, p, reinterpret_cast<std::intptr_t>(l), l->props.text(label::kCaption));
   if (!l->window) {
     delete l;
     return 0;
   }
-  pw::setWindowData(l->window, reinterpret_cast<std::intptr_t>(l));
   return l->window;
 }
 
@@ -242,11 +248,16 @@ forms::Bytes getAll(forms::ControlWindow w) {
 
 ControlOperation labelInterface(std::int32_t operation) {
   switch (operation) {
-    case forms::op::kCreate: return forms::asOperation<forms::CreateControlOp>(create);
-    case forms::op::kSetProperty: return forms::asOperation<forms::SetControlPropertyOp>(setProperty);
-    case forms::op::kGetAllProperties: return forms::asOperation<forms::GetAllPropertiesOp>(getAll);
-    case forms::op::kGetProperty: return forms::asOperation<forms::GetControlPropertyOp>(getProperty);
-    default: return nullptr;
+    case forms::op::kCreate:
+      return forms::asOperation<forms::CreateControlOp>(create);
+    case forms::op::kSetProperty:
+      return forms::asOperation<forms::SetControlPropertyOp>(setProperty);
+    case forms::op::kGetAllProperties:
+      return forms::asOperation<forms::GetAllPropertiesOp>(getAll);
+    case forms::op::kGetProperty:
+      return forms::asOperation<forms::GetControlPropertyOp>(getProperty);
+    default:
+      return nullptr;
   }
 }
 

@@ -84,7 +84,7 @@ void drawByMode(pw::DeviceContext& dc, const pw::Bitmap& picture, const pw::Rect
   pw::Region clip(inner);
   dc.selectClipRegion(&clip);
   dc.setStretchMode(pw::displayBitsPerPixel() > 16 ? pw::StretchMode::Halftone : pw::StretchMode::ColourOnColour);
-  pw::Rect at = mode == 1 ? inner
+  pw::Rect at = mode == 1   ? inner
                 : mode == 2 ? fittedRect(inner, picture.size())
                             : pw::Rect::fromSize(inner.left, inner.top, picture.width(), picture.height());
   if (at.width() == picture.width() && at.height() == picture.height())
@@ -145,14 +145,11 @@ pw::MessageResult procedure(pw::WindowHandle w, std::uint32_t id, pw::MessagePar
     case pw::msg::kDestroy:
       stopPlayer(*b);
       return pw::defaultProcedure(w, id, a, c);
-    case pw::msg::kFinalDestroy: {
-      std::uint32_t formId = b->formId, itemId = b->itemId;
-      pw::setWindowData(w, 0);
-      delete b;
-      reportDestroyed(formId, itemId);
+    case pw::msg::kFinalDestroy:
+      endControl(w, b);
       return 0;
-    }
-    default: return pw::defaultProcedure(w, id, a, c);
+    default:
+      return pw::defaultProcedure(w, id, a, c);
   }
 }
 
@@ -168,18 +165,11 @@ forms::ControlWindow create(const forms::CreateControlParams& p) {
   b->animation = b->word(picbox::kAnimate) != 0;
   b->background = pw::resolveColour(b->word(picbox::kBackColour));
   ensureClass(kPicBoxClass, procedure);
-  pw::CreateParams cp;
-  cp.className = kPicBoxClass;
-  cp.style = childStyle(p.style);
-  cp.rect = pw::Rect::fromSize(p.left, p.top, p.width, p.height);
-  cp.parent = p.parent;
-  cp.childId = p.childId;
-  b->window = pw::createWindow(cp);
+  b->window = createControlWindow(kPicBoxClass, p, reinterpret_cast<std::intptr_t>(b));
   if (!b->window) {
     delete b;
     return 0;
   }
-  pw::setWindowData(b->window, reinterpret_cast<std::intptr_t>(b));
   loadPicture(*b);
   return b->window;
 }
@@ -220,7 +210,9 @@ int setProperty(forms::ControlWindow w, int own, const forms::PropertyValue& val
         loadPicture(*b);
       }
       break;
-    default: storeProperty(b->props, own, value); break;
+    default:
+      storeProperty(b->props, own, value);
+      break;
   }
   return 0;
 }
@@ -241,11 +233,16 @@ forms::Bytes getAll(forms::ControlWindow w) {
 
 ControlOperation picBoxInterface(std::int32_t operation) {
   switch (operation) {
-    case forms::op::kCreate: return forms::asOperation<forms::CreateControlOp>(create);
-    case forms::op::kSetProperty: return forms::asOperation<forms::SetControlPropertyOp>(setProperty);
-    case forms::op::kGetAllProperties: return forms::asOperation<forms::GetAllPropertiesOp>(getAll);
-    case forms::op::kGetProperty: return forms::asOperation<forms::GetControlPropertyOp>(getProperty);
-    default: return nullptr;
+    case forms::op::kCreate:
+      return forms::asOperation<forms::CreateControlOp>(create);
+    case forms::op::kSetProperty:
+      return forms::asOperation<forms::SetControlPropertyOp>(setProperty);
+    case forms::op::kGetAllProperties:
+      return forms::asOperation<forms::GetAllPropertiesOp>(getAll);
+    case forms::op::kGetProperty:
+      return forms::asOperation<forms::GetControlPropertyOp>(getProperty);
+    default:
+      return nullptr;
   }
 }
 

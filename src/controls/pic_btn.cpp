@@ -117,14 +117,11 @@ pw::MessageResult procedure(pw::WindowHandle w, std::uint32_t id, pw::MessagePar
     case pw::msg::kEnable:
       refresh(*b);
       return 0;
-    case pw::msg::kFinalDestroy: {
-      std::uint32_t formId = b->formId, itemId = b->itemId;
-      pw::setWindowData(w, 0);
-      delete b;
-      reportDestroyed(formId, itemId);
+    case pw::msg::kFinalDestroy:
+      endControl(w, b);
       return 0;
-    }
-    default: return pw::defaultProcedure(w, id, a, c);
+    default:
+      return pw::defaultProcedure(w, id, a, c);
   }
 }
 
@@ -137,23 +134,15 @@ forms::ControlWindow create(const forms::CreateControlParams& p) {
   b->props = std::move(*props);
   b->formBackground = formBackColour(p.formId);
   ensureClass(kPicBtnClass, procedure);
-  pw::CreateParams cp;
-  cp.className = kPicBtnClass;
-  cp.style = childStyle(p.style) & ~pw::style::kVisible;
-  cp.rect = pw::Rect::fromSize(p.left, p.top, p.width, p.height);
-  cp.parent = p.parent;
-  cp.childId = p.childId;
-  b->window = pw::createWindow(cp);
+  b->window = createControlWindow(kPicBtnClass, p, reinterpret_cast<std::intptr_t>(b));
   if (!b->window) {
     delete b;
     return 0;
   }
-  pw::setWindowData(b->window, reinterpret_cast<std::intptr_t>(b));
   b->state.toggle = b->props.word(picbtn::kButtonKind) == 1;
   for (int slot = 0; slot < 4; ++slot) b->buildBitmap(slot);
   applyRegion(*b);
   setChecked(b->state, b->props.word(picbtn::kChecked) != 0);
-  if (p.style & pw::style::kVisible) pw::showWindow(b->window, pw::ShowCommand::ShowNoActivate);
   return b->window;
 }
 
@@ -192,7 +181,8 @@ int setProperty(forms::ControlWindow w, int own, const forms::PropertyValue& val
       b->props.setWord(own, value.word);
       refresh(*b);
       return 0;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -216,11 +206,16 @@ forms::Bytes getAll(forms::ControlWindow w) {
 
 ControlOperation picBtnInterface(std::int32_t operation) {
   switch (operation) {
-    case forms::op::kCreate: return forms::asOperation<forms::CreateControlOp>(create);
-    case forms::op::kSetProperty: return forms::asOperation<forms::SetControlPropertyOp>(setProperty);
-    case forms::op::kGetAllProperties: return forms::asOperation<forms::GetAllPropertiesOp>(getAll);
-    case forms::op::kGetProperty: return forms::asOperation<forms::GetControlPropertyOp>(getProperty);
-    default: return nullptr;
+    case forms::op::kCreate:
+      return forms::asOperation<forms::CreateControlOp>(create);
+    case forms::op::kSetProperty:
+      return forms::asOperation<forms::SetControlPropertyOp>(setProperty);
+    case forms::op::kGetAllProperties:
+      return forms::asOperation<forms::GetAllPropertiesOp>(getAll);
+    case forms::op::kGetProperty:
+      return forms::asOperation<forms::GetControlPropertyOp>(getProperty);
+    default:
+      return nullptr;
   }
 }
 

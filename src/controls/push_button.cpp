@@ -78,8 +78,8 @@ struct PushButton {
   GtkWidget* pictureImage() const {
     auto bytes = props.bytes(button::kPicture);
     if (bytes.empty()) return nullptr;
-    pw::Bitmap bitmap = pictures::PictureBytesToBitmap(
-        bytes.data(), bytes.size(), pw::systemColour(pw::SystemColour::ButtonFace));
+    pw::Bitmap bitmap =
+        pictures::PictureBytesToBitmap(bytes.data(), bytes.size(), pw::systemColour(pw::SystemColour::ButtonFace));
     if (!bitmap) return nullptr;
     return gtk_image_new_from_surface(bitmap.surface());
   }
@@ -134,14 +134,11 @@ pw::MessageResult procedure(pw::WindowHandle w, std::uint32_t id, pw::MessagePar
         if (pw::isEnabled(w)) gtk_button_clicked(GTK_BUTTON(b->button));
       }
       return 0;
-    case pw::msg::kFinalDestroy: {
-      std::uint32_t formId = b->formId, itemId = b->itemId;
-      pw::setWindowData(w, 0);
-      delete b;
-      reportDestroyed(formId, itemId);
+    case pw::msg::kFinalDestroy:
+      endControl(w, b);
       return 0;
-    }
-    default: return pw::defaultProcedure(w, id, a, c);
+    default:
+      return pw::defaultProcedure(w, id, a, c);
   }
 }
 
@@ -155,19 +152,12 @@ forms::ControlWindow create(const forms::CreateControlParams& p) {
   b->props = std::move(*props);
   b->props.setWord(button::kIsDefault, b->word(button::kIsDefault) != 0);
   ensureClass(kPushButtonClass, procedure);
-  pw::CreateParams cp;
-  cp.className = kPushButtonClass;
-  cp.text = std::string(b->props.text(button::kCaption));
-  cp.style = childStyle(p.style);
-  cp.rect = pw::Rect::fromSize(p.left, p.top, p.width, p.height);
-  cp.parent = p.parent;
-  cp.childId = p.childId;
-  b->window = pw::createWindow(cp);
+  b->window =
+      createControlWindow(kPushButtonClass, p, reinterpret_cast<std::intptr_t>(b), b->props.text(button::kCaption));
   if (!b->window) {
     delete b;
     return 0;
   }
-  pw::setWindowData(b->window, reinterpret_cast<std::intptr_t>(b));
 
   b->button = gtk_button_new();
   gtk_widget_set_can_focus(b->button, FALSE);
@@ -248,12 +238,18 @@ bool isDefault(forms::ControlWindow w) {
 
 ControlOperation pushButtonInterface(std::int32_t operation) {
   switch (operation) {
-    case forms::op::kCreate: return forms::asOperation<forms::CreateControlOp>(create);
-    case forms::op::kSetProperty: return forms::asOperation<forms::SetControlPropertyOp>(setProperty);
-    case forms::op::kGetAllProperties: return forms::asOperation<forms::GetAllPropertiesOp>(getAll);
-    case forms::op::kGetProperty: return forms::asOperation<forms::GetControlPropertyOp>(getProperty);
-    case forms::op::kIsDefaultButton: return forms::asOperation<forms::IsDefaultButtonOp>(isDefault);
-    default: return nullptr;
+    case forms::op::kCreate:
+      return forms::asOperation<forms::CreateControlOp>(create);
+    case forms::op::kSetProperty:
+      return forms::asOperation<forms::SetControlPropertyOp>(setProperty);
+    case forms::op::kGetAllProperties:
+      return forms::asOperation<forms::GetAllPropertiesOp>(getAll);
+    case forms::op::kGetProperty:
+      return forms::asOperation<forms::GetControlPropertyOp>(getProperty);
+    case forms::op::kIsDefaultButton:
+      return forms::asOperation<forms::IsDefaultButtonOp>(isDefault);
+    default:
+      return nullptr;
   }
 }
 

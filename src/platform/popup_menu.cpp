@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/message_loop.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
 
@@ -42,8 +43,12 @@ bool trackPopupMenu(WindowHandle owner, const std::vector<MenuEntry>& entries, P
   bool shown = gtk_widget_get_visible(menu);
   if (shown) {
     g_openMenu = menu;
-    // The menu's own loop: the toolkit's events only, posted messages wait.
-    while (!done) g_main_context_iteration(nullptr, TRUE);
+    // The menu's own loop. Messages posted meanwhile are dispatched as in
+    // any modal loop; a quit request closes the menu and stays queued.
+    while (!done) {
+      g_main_context_iteration(nullptr, TRUE);
+      if (!done && !processPendingMessages()) gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
+    }
     g_openMenu = nullptr;
   }
   g_signal_handlers_disconnect_by_data(menu, &done);

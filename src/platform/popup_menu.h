@@ -10,7 +10,8 @@ namespace qelto::platform {
 
 // Shows the entries as a pop-up menu with its top-left corner at the screen
 // point (moved inside the monitor when it would not fit) and returns once it
-// is closed. Choosing an entry posts kCommand (first = the entry's command)
+// is closed; messages posted meanwhile are dispatched, and a quit request
+// closes the menu. Choosing an entry posts kCommand (first = the entry's command)
 // to the owner window. False when there is nothing to show or the menu could
 // not take the pointer and keyboard.
 bool trackPopupMenu(WindowHandle owner, const std::vector<MenuEntry>& entries, Point screenPoint);

@@ -2,6 +2,7 @@
 
 #include "controls/desktop_controls.h"
 #include "controls/drawn_controls.h"
+#include "controls/html_viewer.h"
 #include "forms/client/client_data.h"
 #include "forms/component_types.h"
 #include "forms/window_pictures.h"
@@ -39,6 +40,7 @@ const ProgramHeader& clientProgramHeader() {
 void registerClientControls() {
   controls::registerDrawnControls();
   controls::registerDesktopControls();
+  controls::registerHtmlViewer();
   forms::setProgramIconBytes(client::constantBytes(constants::kProgramIcon));
 }
 

@@ -7,11 +7,11 @@
 #include "forms/frame_binding.h"
 #include "frame/runtime.h"
 #include "frame/values.h"
+#include "live_display.h"
 #include "platform/message_queue.h"
 #include "platform/native_window.h"
 #include "platform/screenshot.h"
 #include "platform/window.h"
-#include "live_display.h"
 #include "test_dirs.h"
 
 extern const std::uint8_t controls_forms[];
@@ -154,7 +154,8 @@ pw::Rect ControlsTest::inkBox(const pw::Rect& area, std::uint32_t background) {
 }
 
 pw::Rect ControlsTest::darkBox(const pw::Rect& area) {
-  return boxOf(area, [](std::uint32_t rgb) { return (rgb >> 16) < 0x60 && ((rgb >> 8) & 0xFF) < 0x60 && (rgb & 0xFF) < 0x60; });
+  return boxOf(
+      area, [](std::uint32_t rgb) { return (rgb >> 16) < 0x60 && ((rgb >> 8) & 0xFF) < 0x60 && (rgb & 0xFF) < 0x60; });
 }
 
 void ControlsTest::screenshot(const std::string& name) {

@@ -22,15 +22,14 @@ namespace qelto::controls::testing {
 namespace {
 
 constexpr int kOwn = 8;
-constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kGrey = 0x808080,
-                        kYellow = 0xFFFF00, kMagenta = 0xFF00FF, kWhite = 0xFFFFFF;
+constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kGrey = 0x808080, kYellow = 0xFFFF00,
+                        kMagenta = 0xFF00FF, kWhite = 0xFFFFFF;
 
 std::uint32_t stripe(int formX) { return (formX / 3) % 2 ? 0xE0E0E0u : 0x404040u; }
 
 TEST_F(ControlsTest, EveryControlInItsMainStates) {
   pw::WindowHandle form = load(kShowcase);
-  writeBytes(kShowcase, 0, kOwn + forms::window::kBackPicture,
-             bmp24(460, 340, [](int x, int) { return stripe(x); }));
+  writeBytes(kShowcase, 0, kOwn + forms::window::kBackPicture, bmp24(460, 340, [](int x, int) { return stripe(x); }));
   namespace picbtn = forms::picbtn;
   writeBytes(kShowcase, kPicBtn, kOwn + picbtn::kNormalPicture, solidBmp(19, 19, kRed));
   writeBytes(kShowcase, kPicBtn, kOwn + picbtn::kHoverPicture, solidBmp(19, 19, kGreen));

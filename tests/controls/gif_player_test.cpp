@@ -44,8 +44,8 @@ class Recorder {
       // Called on the worker: take what the canvas shows, as the GUI side would.
       player_.show([&](const platform::Bitmap& canvas, std::uint64_t frame) {
         std::lock_guard<std::mutex> g(lock_);
-        seen_.push_back({frame, Clock::now(), rgbAt(canvas, canvas.width() / 2, canvas.height() / 2),
-                         rgbAt(canvas, 0, 0)});
+        seen_.push_back(
+            {frame, Clock::now(), rgbAt(canvas, canvas.width() / 2, canvas.height() / 2), rgbAt(canvas, 0, 0)});
         (void)n;
       });
     });
@@ -83,7 +83,7 @@ double medianMs(const std::vector<Seen>& s) {
 TEST(GifPlayer, FramesComeInOrderForEverAtTheirDelaysWithZeroMeaningFiftyMilliseconds) {
   struct Case {
     bool gif87;
-    int delay;       // hundredths
+    int delay;  // hundredths
     double expectMs;
   };
   for (Case c : {Case{true, 0, 50}, Case{false, 0, 50}, Case{false, 8, 80}}) {

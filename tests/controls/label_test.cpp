@@ -144,10 +144,10 @@ TEST_F(LabelTest, TheBackgroundPictureIsDrawnByItsMode) {
     std::uint32_t rgb;
   };
   const Case cases[] = {
-      {1, {9, 1}, 0xFF0000},   // tiled: the second tile's red corner
+      {1, {9, 1}, 0xFF0000},  // tiled: the second tile's red corner
       {1, {13, 13}, 0x00FF00},
-      {0, {1, 1}, 0xFF0000},   // top-left, once
-      {0, {9, 1}, kWhite},     // the rest is the background colour
+      {0, {1, 1}, 0xFF0000},                                           // top-left, once
+      {0, {9, 1}, kWhite},                                             // the rest is the background colour
       {2, {inner.width() / 2 - 2, inner.height() / 2 - 2}, 0xFF0000},  // centred at its own size
       {2, {inner.width() / 2 + 2, inner.height() / 2 + 2}, 0x00FF00},
       {2, {1, 1}, kWhite},
@@ -171,10 +171,9 @@ TEST_F(LabelTest, ValuesAreKeptInTheirRanges) {
     std::uint32_t written, stored;
   };
   const Case cases[] = {
-      {label::kGradientBorderWidth, 0, 5},   {label::kGradientBorderWidth, 4, 5},
-      {label::kGradientBorderWidth, 9, 9},   {label::kTextEffect, 7, 3},
-      {label::kBorder, 0xFFFFFFFF, 0},       {label::kBorder, 9, 6},
-      {label::kHorizontalAlign, 3, 2},       {label::kGradientBackMode, 100, 8},
+      {label::kGradientBorderWidth, 0, 5}, {label::kGradientBorderWidth, 4, 5}, {label::kGradientBorderWidth, 9, 9},
+      {label::kTextEffect, 7, 3},          {label::kBorder, 0xFFFFFFFF, 0},     {label::kBorder, 9, 6},
+      {label::kHorizontalAlign, 3, 2},     {label::kGradientBackMode, 100, 8},
   };
   for (const Case& c : cases) {
     writeWord(kShowcase, kLeftLabel, kOwn + c.own, c.written);

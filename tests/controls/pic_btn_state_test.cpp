@@ -22,19 +22,28 @@ struct Case {
 
 PicBtnOutcome run(PicBtnState& s, In in, bool enabled) {
   switch (in) {
-    case In::Down: return onLeftDown(s, true, enabled);
-    case In::DownOutside: return onLeftDown(s, false, enabled);
-    case In::MoveOver: return onMouseMove(s, true, false, enabled);
-    case In::MoveOverHeld: return onMouseMove(s, true, true, enabled);
-    case In::MoveAway: return onMouseMove(s, false, false, enabled);
-    case In::MoveAwayHeld: return onMouseMove(s, false, true, enabled);
-    case In::Up: return onLeftUp(s, true, enabled);
-    case In::UpOutside: return onLeftUp(s, false, enabled);
+    case In::Down:
+      return onLeftDown(s, true, enabled);
+    case In::DownOutside:
+      return onLeftDown(s, false, enabled);
+    case In::MoveOver:
+      return onMouseMove(s, true, false, enabled);
+    case In::MoveOverHeld:
+      return onMouseMove(s, true, true, enabled);
+    case In::MoveAway:
+      return onMouseMove(s, false, false, enabled);
+    case In::MoveAwayHeld:
+      return onMouseMove(s, false, true, enabled);
+    case In::Up:
+      return onLeftUp(s, true, enabled);
+    case In::UpOutside:
+      return onLeftUp(s, false, enabled);
   }
   return {};
 }
 
 TEST(PicBtnState, InputsMoveThePushAndToggleButtonsAsTabled) {
+  // clang-format off
   const Case cases[] = {
       // what                               toggle chk  before      input            en     after       chk    cap    rel    click
       {"push: pointer enters",              false, false, V::Normal,  In::MoveOver,     true,  V::Hover,   false, true,  false, false},
@@ -54,6 +63,7 @@ TEST(PicBtnState, InputsMoveThePushAndToggleButtonsAsTabled) {
       {"toggle: release unchecks it",       true,  true,  V::Pressed, In::Up,           true,  V::Normal,  false, false, true,  true},
       {"toggle: release outside keeps it",  true,  true,  V::Pressed, In::UpOutside,    true,  V::Pressed, true,  false, true,  false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     PicBtnState s{c.toggle, c.checked, c.before};
     PicBtnOutcome out = run(s, c.input, c.enabled);
@@ -88,11 +98,11 @@ TEST(PicBtnState, ThePictureDrawnFallsBackToTheNormalOne) {
       {V::Normal, true, {true, true, true, true}, kNormalSlot},
       {V::Hover, true, {true, true, true, true}, kHoverSlot},
       {V::Pressed, true, {true, true, true, true}, kPressedSlot},
-      {V::Hover, true, {true, false, false, false}, kNormalSlot},    // only a normal picture: it serves every state
+      {V::Hover, true, {true, false, false, false}, kNormalSlot},  // only a normal picture: it serves every state
       {V::Pressed, true, {true, false, false, false}, kNormalSlot},
-      {V::Hover, false, {true, true, true, true}, kDisabledSlot},    // disabled wins whatever the state
-      {V::Hover, false, {true, true, true, false}, kHoverSlot},      // without one: the state's picture
-      {V::Normal, true, {false, true, true, true}, -1},              // nothing to draw: black
+      {V::Hover, false, {true, true, true, true}, kDisabledSlot},  // disabled wins whatever the state
+      {V::Hover, false, {true, true, true, false}, kHoverSlot},    // without one: the state's picture
+      {V::Normal, true, {false, true, true, true}, -1},            // nothing to draw: black
   };
   for (const Pick& p : picks)
     EXPECT_EQ(pictureToDraw(p.visual, p.enabled, p.present), p.expected)

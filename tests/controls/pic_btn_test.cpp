@@ -19,8 +19,8 @@ namespace {
 namespace picbtn = forms::picbtn;
 
 constexpr int kOwn = 8;  // global index of own property 0
-constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kGrey = 0x808080,
-                        kMagenta = 0xFF00FF, kYellow = 0xFFFF00;
+constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kGrey = 0x808080, kMagenta = 0xFF00FF,
+                        kYellow = 0xFFFF00;
 
 pw::Point centre(const pw::Rect& r) { return {r.left + r.width() / 2, r.top + r.height() / 2}; }
 

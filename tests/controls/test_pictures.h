@@ -20,7 +20,7 @@ struct GifFrameSpec {
   std::vector<std::uint8_t> indices;  // width * height palette indices, rows top-down
   int delay = 0;                      // hundredths of a second (GIF89a only)
   int disposal = 0;
-  int transparentIndex = -1;          // -1: none
+  int transparentIndex = -1;  // -1: none
 };
 
 // A GIF with a 256-entry global palette (0xRRGGBB entries). GIF87a carries

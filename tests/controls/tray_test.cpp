@@ -277,6 +277,19 @@ TEST_F(TrayStatusNotifier, IconAndTipReachTheHostAndLeaveWithTheWindow) {
   EXPECT_EQ(tooltipTitle(name), "");
   EXPECT_EQ(host_->items(), std::vector<std::string>{name});
 
+  // An icon file named by a text (a GBK path).
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("托盘-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    auto bytes = iconFile({32, 16}, twoColours);
+    std::ofstream(dir / "图标.ico", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          static_cast<std::streamsize>(bytes.size()));
+  }
+  ASSERT_TRUE(setTray(makeText(newText(gbk::fromUtf8((dir / "图标.ico").string()))), "文件"_gbk));
+  EXPECT_EQ(pixmap(name).argb, expectedArgb(16, twoColours)) << "the 16-pixel image of the file";
+  EXPECT_EQ(tooltipTitle(name), "文件");
+  std::filesystem::remove_all(dir);
+
   // No usable icon removes it; so does the window's destruction.
   EXPECT_FALSE(setTray(makeText(newText("/nonexistent/icon.ico"))));
   EXPECT_TRUE(pumpUntil([&] { return host_->items().empty(); })) << "the host still shows the icon";
@@ -408,6 +421,18 @@ TEST_F(TrayXEmbed, PopupMenuPlacesAndRefuses) {
   EXPECT_TRUE(pumpUntil([] { return count("OnShowEntry") == 1; }));
   EXPECT_EQ(choice.menu.left, 250);
   EXPECT_EQ(choice.menu.top, 503);
+
+  // A quit request closes an open menu and stays for the loop to end on.
+  g_timeout_add(20, [](gpointer) -> gboolean {
+    if (!pw::popupMenuOpen()) return G_SOURCE_CONTINUE;
+    pw::postQuitMessage(0);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+  popupMenu({makeItemRef(kTrayForm, 0), makeItemRef(kTrayForm, kTrayMenu)});
+  EXPECT_FALSE(pw::popupMenuOpen());
+  pw::Message quit;
+  EXPECT_TRUE(pw::peekMessage(quit, true));
+  EXPECT_EQ(quit.id, pw::msg::kQuit);
 
   // Nothing opens for a menu of another form, an entry that is not a top-level
   // menu, a non-menu reference or a form without a window.
