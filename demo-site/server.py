@@ -11,6 +11,7 @@ Serves, over plain HTTP on 127.0.0.1:
   .../go.asp, /game/...  game pages, carrying every page command in every construct
   /outside/              a partner page, reached only through new windows
   /tone.wav              a generated looping tone for the game pages' sound
+  /beacon/load           where the client page reports its load event (POST)
   /news/, /pay/          ordinary pages
 
 Every request is appended to the request log as one JSON object per line.
@@ -154,7 +155,9 @@ html, body { width: 536px; height: 378px; overflow: hidden; background: #161b26;
 .side p { color: #7f889c; font-size: 12px; }
 .foot { position: absolute; bottom: 8px; left: 0; right: 0; text-align: center; font-size: 11px; color: #6b7388; }
 """
-    return page("qelto 游戏平台 - 微端", body, style)
+    # The load event reaches the request log, so that start-up can be timed from outside the browser.
+    beacon = "<script>addEventListener('load', function () { navigator.sendBeacon('/beacon/load'); });</script>"
+    return page("qelto 游戏平台 - 微端", body, style, beacon)
 
 
 def server_label(path, query):
@@ -314,6 +317,20 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         if not head:
             self.wfile.write(data)
+
+
+    def do_POST(self):
+        # Beacons: logged with their receipt time, answered without content.
+        target = urlsplit(self.path)
+        length = self.headers.get("Content-Length", "0")
+        self.rfile.read(min(int(length) if length.isdigit() else 0, 65536))
+        self.server.site.log({"time": time.time(), "method": "POST", "host": self.headers.get("Host", ""),
+                              "path": target.path, "query": target.query, "target": self.path,
+                              "agent": self.headers.get("User-Agent", "")})
+        self.send_response(204 if target.path.startswith("/beacon/") else 404)
+        self.send_header("Content-Length", "0")
+        self.close_connection = True  # a body longer than read is not taken for a next request
+        self.end_headers()
 
 
 def make_server(port=8400, log_path=None, delay_ms=0, address="127.0.0.1"):

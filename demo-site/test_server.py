@@ -118,6 +118,16 @@ class ServedSiteTest(unittest.TestCase):
         proxied = [l for l in lines if l["host"] == "www.qelto.test"]
         self.assertEqual((proxied[-1]["path"], proxied[-1]["query"]), ("/news/", "a=1"))
 
+    def test_client_page_beacons_its_load_event_into_the_log(self):
+        _, _, body = self.get("/diy/vant/client/?" + launch_query("0123456789abcdef", "12"))
+        self.assertIn("navigator.sendBeacon('/beacon/load')", body.decode())
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        conn.request("POST", "/beacon/load", body=b"x", headers={"Content-Type": "text/plain"})
+        self.assertEqual(conn.getresponse().status, 204)
+        conn.close()
+        beacon = [l for l in self.log_lines() if l["method"] == "POST" and l["path"] == "/beacon/load"]
+        self.assertTrue(beacon and beacon[-1]["time"] > 0)
+
     def test_unknown_path_is_404(self):
         self.assertEqual(self.get("/nothing")[0], 404)
 

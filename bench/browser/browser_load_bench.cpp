@@ -144,11 +144,15 @@ double median(std::vector<double> v) {
 void BM_ControlLoad(benchmark::State& state) {
   warmUp();
   std::vector<double> control, bare;
+  bool controlFirst = true;
   for (auto _ : state) {
+    // Each goes first every other round: neither always loads while the other's page settles.
+    if (!controlFirst) bare.push_back(loadWithBareView());
     double s = loadWithControl();
     control.push_back(s);
     state.SetIterationTime(s);
-    bare.push_back(loadWithBareView());
+    if (controlFirst) bare.push_back(loadWithBareView());
+    controlFirst = !controlFirst;
   }
   // Medians: a loaded machine's outliers say nothing about either view.
   double b = median(bare);
@@ -156,7 +160,7 @@ void BM_ControlLoad(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareViewLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_ControlLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_ControlLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 

@@ -570,7 +570,8 @@ gboolean HtmlViewerWindow::onScriptDialog(WebKitWebView*, WebKitScriptDialog* di
 gboolean HtmlViewerWindow::onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
   auto* self = static_cast<HtmlViewerWindow*>(data);
   if (!self->settings_.silent) return FALSE;
-  webkit_authentication_request_cancel(request);
+  // As a user's Cancel: the server's own answer without credentials is shown.
+  webkit_authentication_request_authenticate(request, nullptr);
   return TRUE;
 }
 

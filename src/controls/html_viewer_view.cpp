@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <utility>
 #include <vector>
 
 #include "controls/html_viewer_script.h"
@@ -52,18 +53,34 @@ std::string escapeHtml(std::string_view s) {
   return out;
 }
 
+// The views alive, oldest first: a new view that no page opened joins the
+// oldest one's web process, so the launcher and the game window share one.
+std::vector<WebKitWebView*> g_liveViews;
+
+void forgetView(gpointer, GObject* view) {
+  std::erase(g_liveViews, reinterpret_cast<WebKitWebView*>(view));
+}
+
 }  // namespace
 
 void prepareBrowserEngine() {
   static bool done = false;
   if (done) return;
   done = true;
-  webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
+  WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  // The client shows a few pages of one site, without back-and-forward
+  // browsing across many sites: no page cache, a small memory cache.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 }
 
-WebKitWebView* newBrowserView(WebKitWebView* related) {
-  prepareBrowserEngine();
+namespace {
+
+WebKitWebView* makeView(WebKitWebView* related) {
   WebKitSettings* settings = webkit_settings_new();
+  // The site's pages are plain documents: drawn without accelerated
+  // compositing, the web process keeps no GL context and its layer buffers.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_zoom_text_only(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
@@ -77,7 +94,44 @@ WebKitWebView* newBrowserView(WebKitWebView* related) {
                                                              "user-content-manager", sharedContent(),
                                                              "default-content-security-policy", policy, nullptr));
   g_object_unref(settings);
+  g_liveViews.push_back(WEBKIT_WEB_VIEW(view));
+  g_object_weak_ref(view, forgetView, nullptr);
   return WEBKIT_WEB_VIEW(view);
+}
+
+// A view in no window that starts the web process as soon as the first
+// control is made: the launcher asks for its page only after the one-second
+// splash, and the process starts up meanwhile. The first real view joins
+// that process; the warm view goes once that view has loaded a page.
+WebKitWebView* g_warmView = nullptr;
+
+void dropWarmView() {
+  if (WebKitWebView* v = std::exchange(g_warmView, nullptr)) g_object_unref(v);
+}
+
+void onFirstViewLoad(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(onFirstViewLoad), nullptr);
+  g_idle_add([](gpointer) -> gboolean {
+    dropWarmView();
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+}
+
+}  // namespace
+
+WebKitWebView* newBrowserView(WebKitWebView* related) {
+  prepareBrowserEngine();
+  const bool first = !related && g_liveViews.empty();
+  if (first) {
+    g_warmView = makeView(nullptr);
+    g_object_ref_sink(g_warmView);
+    webkit_web_view_load_html(g_warmView, "", "about:blank");
+  }
+  if (!related && !g_liveViews.empty()) related = g_liveViews.front();
+  WebKitWebView* view = makeView(related);
+  if (first) g_signal_connect(view, "load-changed", G_CALLBACK(onFirstViewLoad), nullptr);
+  return view;
 }
 
 void releaseBrowserViewLater(WebKitWebView* view) {

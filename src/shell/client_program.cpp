@@ -44,13 +44,4 @@ void registerClientControls() {
   forms::setProgramIconBytes(client::constantBytes(constants::kProgramIcon));
 }
 
-const char* missingControlType() {
-  for (std::uint32_t type : {forms::kPicBtnType, forms::kHyperLinkerType, forms::kHtmlViewerType,
-                             forms::kSysVolumeType, forms::kLabelType, forms::kButtonType, forms::kPicBoxType}) {
-    const ComponentTypeInfo* info = forms::findComponentType(type);
-    if (info && !info->controlInterface) return info->englishName;
-  }
-  return nullptr;
-}
-
 }  // namespace qelto::shell

@@ -13,8 +13,4 @@ const ProgramHeader& clientProgramHeader();
 // use, and the program's own icon as the forms' default icon.
 void registerClientControls();
 
-// The English name of a control type the client's forms use that has no
-// control interface, or null when every one has.
-const char* missingControlType();
-
 }  // namespace qelto::shell

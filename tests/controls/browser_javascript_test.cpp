@@ -124,6 +124,21 @@ TEST_F(BrowserJavascript, ALetThroughAddressRunsAsThePageWroteIt) {
   EXPECT_EQ(hits(), 1);
 }
 
+// As the game page's refresh command is handled: the handler writes `url` and refuses the address.
+TEST_F(BrowserJavascript, AHandlerThatWritesUrlAndRefusesTheAddressLoadsThePageItWrote) {
+  server().page("/other.html", "<!DOCTYPE html><html><head><title>other</title></head><body>other</body></html>");
+  answers()[kNavigateStarting] = [this](const SeenEvent& e) -> Answer {
+    if (e.url.rfind("javascript:", 0) != 0) return std::nullopt;
+    writeText(kUrl, server().url("/other.html"));
+    return false;
+  };
+  click(150, 20);
+  ASSERT_TRUE(pumpUntil([] { return !seenOf(kDocumentReady).empty(); }, 10000));
+  EXPECT_EQ(seenOf(kNavigateStarting).at(0).url, "javascript:bump(1)");
+  EXPECT_EQ(seenOf(kDocumentReady).at(0).url, server().url("/other.html"));
+  EXPECT_EQ(readText(kUrl), server().url("/other.html"));
+}
+
 TEST_F(BrowserJavascript, WindowOpenOfAnAddressIsAskedAndAVetoOpensNoWindow) {
   answers()[kNavigateStarting] = [](const SeenEvent&) -> Answer { return false; };
   std::size_t windows = platform::topLevelWindows().size();

@@ -116,6 +116,31 @@ TEST_F(BrowserEvents, AVetoedWrittenAddressIsNotRequested) {
   EXPECT_EQ(server().count("/second.html"), 0);
 }
 
+TEST_F(BrowserEvents, FramesAreAskedForTooAndAVetoedFrameIsNotRequested) {
+  server().page("/frames.html", page("Frames", "<iframe src='/framed.html?a'></iframe><iframe src='/framed.html?b'></iframe>"));
+  answers()[kNavigateStarting] = [](const SeenEvent& e) -> Answer {
+    if (e.url.find("?b") != std::string::npos) return false;
+    return std::nullopt;
+  };
+  open(server().url("/frames.html"));
+  ASSERT_TRUE(waitFor(kNavigateStarting, 3));
+  std::vector<std::string> asked;
+  for (const SeenEvent& e : seenOf(kNavigateStarting)) asked.push_back(e.url);
+  EXPECT_EQ(asked, (std::vector<std::string>{server().url("/frames.html"), server().url("/framed.html?a"),
+                                             server().url("/framed.html?b")}));
+  EXPECT_TRUE(pumpUntil([] { return server().count("/framed.html?a") == 1; }));
+  open(server().url("/first.html"));
+  EXPECT_EQ(server().count("/framed.html?b"), 0);
+}
+
+TEST_F(BrowserEvents, SilentAnswersAuthenticationRequestsWithoutCredentials) {
+  server().page("/auth.html", {page("Denied", "denied"), "text/html", 401, {{"WWW-Authenticate", "Basic realm=\"test\""}}});
+  writeWord(kSilent, 1);
+  open(server().url("/auth.html"));  // DocumentReady: nobody was asked for a password
+  EXPECT_TRUE(pumpUntil([] { return readText(kCaption) == "Denied"; }));
+  writeWord(kSilent, 0);
+}
+
 TEST_F(BrowserEvents, WritingTheCurrentAddressLoadsItAgain) {
   open(server().url("/first.html"));
   open(server().url("/first.html"));

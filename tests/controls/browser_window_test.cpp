@@ -1,6 +1,7 @@
 // Windows a page opens, the view's own dialogs, text size, and a web process
 // that dies: what the form's handlers and the user see.
 #include <arpa/inet.h>
+#include <algorithm>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -12,6 +13,8 @@
 #include "live_display.h"
 #include "platform/foreign_widget_host.h"
 #include "platform/gbk.h"
+#include "platform/message_queue.h"
+#include "platform/native_window.h"
 #include "platform/window.h"
 
 namespace qelto::controls::testing {
@@ -184,6 +187,90 @@ TEST_F(BrowserWindows, AFailedLoadEndsWithDocumentReadyForItsAddress) {
   EXPECT_TRUE(pumpUntil([&] { return script("document.body.textContent").find("无法打开网页") != std::string::npos; }));
   EXPECT_EQ(seenOf(kDocumentReady).size(), 1u);  // the error page is no document of the page's
   writeWord(kSilent, 0);
+}
+
+TEST_F(BrowserWindows, TheViewsOwnDialogLetsPostedMessagesFlowWhileItIsOpen) {
+  // A window of ours counting a private message posted to it.
+  static int posted = 0;
+  if (!pw::isClassRegistered("BrowserTestCounter"))
+    pw::registerClass({"BrowserTestCounter", [](pw::WindowHandle w, std::uint32_t id, pw::MessageParam a,
+                                               pw::MessageParam b) -> pw::MessageResult {
+                         if (id == 0x8123) ++posted;
+                         return pw::defaultProcedure(w, id, a, b);
+                       }, 0});
+  pw::CreateParams cp;
+  cp.className = "BrowserTestCounter";
+  cp.rect = pw::Rect::fromSize(0, 0, 10, 10);
+  pw::WindowHandle counter = pw::createWindow(cp);
+  bool open = false;
+  gulong id = g_signal_connect(view(), "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog*, gpointer p) {
+                                 *static_cast<bool*>(p) = true;
+                                 return FALSE;  // the view shows its own
+                               }),
+                               &open);
+  bool returned = false;
+  webkit_web_view_evaluate_javascript(view(), "alert('hello'); 1", -1, nullptr, nullptr, nullptr,
+                                      [](GObject*, GAsyncResult*, gpointer r) { *static_cast<bool*>(r) = true; },
+                                      &returned);
+  ASSERT_TRUE(pumpUntil([&] { return open; }));
+  posted = 0;
+  pw::postMessage(counter, 0x8123);
+  EXPECT_TRUE(pumpUntil([] { return posted == 1; }));
+  EXPECT_FALSE(returned);  // the page still waits for its alert
+  // The user answers it.
+  run("xdotool windowfocus --sync " + std::to_string(pw::xWindowId(pw::topLevelOf(browserWindow()))));
+  pw::setFocus(browserWindow());
+  run("xdotool key Return");
+  EXPECT_TRUE(pumpUntil([&] { return returned; }));
+  g_signal_handler_disconnect(view(), id);
+  pw::destroyWindow(counter);
+}
+
+TEST_F(BrowserWindows, DownloadsAreRefusedQuietlyAndTheContextMenuOpensNoWindow) {
+  server().page("/file.bin", {std::string(1000, 'x'), "application/octet-stream", 200, {}});
+  server().page("/download.html", "<!DOCTYPE html><html><body style='margin:0'><a href='/file.bin' "
+                                  "style='display:block;width:300px;height:40px;background:#def'>file</a></body></html>");
+  open(server().url("/download.html"));
+  bool started = false;
+  gulong id = g_signal_connect(webkit_web_view_get_context(view()), "download-started",
+                               G_CALLBACK(+[](WebKitWebContext*, WebKitDownload*, gpointer s) { *static_cast<bool*>(s) = true; }),
+                               &started);
+  seen().clear();
+  click(150, 20);
+  ASSERT_TRUE(waitFor(kNavigateStarting));
+  EXPECT_EQ(seenOf(kNavigateStarting).at(0).url, server().url("/file.bin"));
+  ASSERT_TRUE(pumpUntil([] { return server().count("/file.bin") == 1; })) << ::testing::PrintToString(server().requests());
+  open(server().url("/download.html"));  // the refused response changed nothing meanwhile
+  EXPECT_FALSE(started);
+  EXPECT_TRUE(newWindows().empty());
+  g_signal_handler_disconnect(webkit_web_view_get_context(view()), id);
+
+  // The context menu of a link: no entry that opens a window, downloads or inspects.
+  std::vector<WebKitContextMenuAction> actions;
+  bool shown = false;
+  struct Seen {
+    std::vector<WebKitContextMenuAction>* actions;
+    bool* shown;
+  } seenMenu{&actions, &shown};
+  id = g_signal_connect(view(), "context-menu",
+                        G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer p) {
+                          auto* s = static_cast<Seen*>(p);
+                          for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next)
+                            s->actions->push_back(webkit_context_menu_item_get_stock_action(
+                                static_cast<WebKitContextMenuItem*>(l->data)));
+                          *s->shown = true;
+                          return TRUE;  // not shown on the screen
+                        }),
+                        &seenMenu);
+  pw::Point p = onScreen(150, 20);
+  run("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 3");
+  ASSERT_TRUE(pumpUntil([&] { return shown; }));
+  EXPECT_FALSE(actions.empty());
+  for (WebKitContextMenuAction a : {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
+                                    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
+                                    WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT})
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), a), 0) << a;
+  g_signal_handler_disconnect(view(), id);
 }
 
 // A web process killed under the page: the page comes back once; killed again

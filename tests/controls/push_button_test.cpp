@@ -44,6 +44,8 @@ TEST_F(PushButtonTest, TabMovesAmongTheDialogsButtonsAndSpaceEnterAndTheMouseCli
   // Tab order = item order (all tab orders 0), wrapping round.
   pw::setFocus(item(kDialog, kCancelButton));
   ASSERT_EQ(focusedItem(kDialog, items), kCancelButton);
+  int focusEvents = callCount("OnCancelFocus");
+  EXPECT_GE(focusEvents, 1);
   for (std::uint32_t next : {kExitButton, kMinimiseButton, kCancelButton}) {
     key("Tab");
     EXPECT_TRUE(qelto::testing::pumpUntil([&] { return focusedItem(kDialog, items) == next; }))
@@ -70,6 +72,10 @@ TEST_F(PushButtonTest, TabMovesAmongTheDialogsButtonsAndSpaceEnterAndTheMouseCli
   EXPECT_EQ(callCount("OnMinimise"), 1);
   EXPECT_EQ(callCount("OnExit"), 2);
   EXPECT_EQ(callCount("OnCancel"), 1);
+  // Focus events: one got-focus each time the button gained the focus (set,
+  // Tab round, click), one lost-focus each time it lost it.
+  EXPECT_EQ(callCount("OnCancelFocus"), focusEvents + 2);
+  EXPECT_EQ(callCount("OnCancelBlur"), 2);
   screenshot("push_button_dialog");
 }
 

@@ -91,6 +91,26 @@ TEST_F(SysVolume, LinesTheServerLacksOpenNothing) {
   EXPECT_EQ(call(SetMute, {}), 0);
 }
 
+// The speakers line with its mute control only: -1, and the mute still works.
+class SysVolumeOnlySwitch : public SysVolumeTest {};
+
+TEST_F(SysVolumeOnlySwitch, MuteWithoutVolume) {
+  EXPECT_EQ(openLine(sysvolume::kSpeakers), -1);
+  EXPECT_EQ(setMute(true), 1);
+  EXPECT_EQ(sinkMute(), "Mute: yes\n");
+  EXPECT_EQ(setMute(false), 1);
+  EXPECT_EQ(sinkMute(), "Mute: no\n");
+}
+
+// With its volume control only: -2, and no mute to set.
+class SysVolumeOnlyVolume : public SysVolumeTest {};
+
+TEST_F(SysVolumeOnlyVolume, VolumeWithoutMute) {
+  EXPECT_EQ(openLine(sysvolume::kSpeakers), -2);
+  EXPECT_EQ(setMute(true), 0);
+  EXPECT_EQ(sinkMute(), "Mute: no\n");
+}
+
 class SysVolumeWithoutSound : public SysVolumeTest {};
 
 TEST_F(SysVolumeWithoutSound, BothCommandsAnswerZero) {

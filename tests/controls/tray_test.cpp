@@ -329,6 +329,20 @@ TEST_F(TrayStatusNotifier, HostCallsRaiseTrayNotifyAndTheMenuOpensWhereTheHostAs
   EXPECT_EQ(count("OnShowEntry") + count("OnSiteEntry"), 0);
 }
 
+TEST_F(TrayStatusNotifier, AnIconRegistersAgainWithANewWatcher) {
+  ASSERT_TRUE(load());
+  ASSERT_TRUE(setTray(iconFile({16}, allBlue), "tip"));
+  std::string name = item();
+  ASSERT_FALSE(name.empty());
+  // The panel restarts: its watcher leaves the bus and a new one comes.
+  host_.reset();
+  host_ = std::make_unique<qelto::testing::SniHost>();
+  ASSERT_TRUE(host_->ready());
+  EXPECT_TRUE(pumpUntil([&] { return host_->items() == std::vector<std::string>{name}; }))
+      << "the icon did not come back";
+  EXPECT_EQ(pixmap(name).argb, expectedArgb(16, allBlue));
+}
+
 TEST_F(TrayStatusNotifier, AWatcherWithoutAHostIsNoNotificationArea) {
   host_.reset();
   qelto::testing::SniHost hostless(false);
@@ -346,11 +360,16 @@ class TrayXEmbed : public Tray {
     ASSERT_TRUE(pumpUntil([] { return pw::currentTrayHost() == pw::TrayHost::XEmbed; }))
         << "trayer holds no system-tray selection";
   }
-  // The embedded icon's place on the screen.
-  pw::Rect embedded(pw::WindowHandle window) {
+  // The embedded icon's place on the screen once it shows the colour at
+  // (x, y) of its area in quarters: trayer grows to the left as icons come
+  // and go, so the place is read until it holds still and shows the icon.
+  static pw::Rect shown(pw::WindowHandle window, std::uint32_t rgb, int qx = 2, int qy = 2) {
     pw::Rect r;
-    EXPECT_TRUE(pumpUntil([&] { return !(r = pw::trayIconScreenRect(window)).isEmpty(); }, 5000))
-        << "trayer did not embed the icon";
+    EXPECT_TRUE(pumpUntil([&] {
+      r = pw::trayIconScreenRect(window);
+      return !r.isEmpty() && screenPixel(r.left + r.width() * qx / 4, r.top + r.height() * qy / 4) == rgb;
+    }, 8000)) << "trayer does not show the icon; at its place: " << std::hex
+               << screenPixel(r.left + r.width() * qx / 4, r.top + r.height() * qy / 4);
     return r;
   }
   static void clickAt(pw::Point p, const std::string& clicks) {
@@ -363,10 +382,8 @@ TEST_F(TrayXEmbed, IconShowsItsPixelsAndRealClicksRaiseTrayNotify) {
   ASSERT_TRUE(window);
   ASSERT_TRUE(setTray(iconFile({16}, allBlue), "tip"));
   EXPECT_EQ(pw::trayIconHost(window), pw::TrayHost::XEmbed);
-  pw::Rect r = embedded(window);
+  pw::Rect r = shown(window, 0x0000FF);
   pw::Point centre{r.left + r.width() / 2, r.top + r.height() / 2};
-  EXPECT_TRUE(pumpUntil([&] { return screenPixel(centre.x, centre.y) == 0x0000FF; }))
-      << "trayer shows " << std::hex << screenPixel(centre.x, centre.y);
 
   clickAt(centre, "click 1");
   EXPECT_TRUE(pumpUntil([] { return count("OnTrayNotify 1") == 1; })) << "a left click";
@@ -391,8 +408,7 @@ TEST_F(TrayXEmbed, IconShowsItsPixelsAndRealClicksRaiseTrayNotify) {
 
   // A new icon shows at once; the window's destruction takes it away.
   ASSERT_TRUE(setTray(iconFile({16}, twoColours)));
-  pw::Rect again = embedded(window);
-  EXPECT_TRUE(pumpUntil([&] { return screenPixel(again.left + again.width() / 4, again.top + again.height() / 2) == 0xFF0000; }));
+  pw::Rect again = shown(window, 0xFF0000, 1, 2);
   Engine::instance().destroyForm(kTrayForm);
   EXPECT_FALSE(controls::anyTrayIconShown());
   EXPECT_TRUE(pumpUntil([&] { return screenPixel(again.left + again.width() / 4, again.top + again.height() / 2) != 0xFF0000; }))

@@ -2,6 +2,7 @@
 // description, with the real controls, on a display with a window manager.
 // Handlers of the test's own note each call; screenshots go to
 // build/test-output/client-*.png.
+#include <gdk/gdk.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -102,6 +103,28 @@ int colourDistance(std::uint32_t a, std::uint32_t b) {
   return d;
 }
 
+// What the screen shows of a rectangle, as 0xRRGGBB values row by row.
+struct ScreenArea {
+  int width = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+ScreenArea screenArea(int x, int y, int width, int height) {
+  gdk_display_sync(gdk_display_get_default());
+  ScreenArea area{width, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+  GdkPixbuf* p = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, width, height);
+  if (!p) return area;
+  const guchar* d = gdk_pixbuf_get_pixels(p);
+  int stride = gdk_pixbuf_get_rowstride(p), channels = gdk_pixbuf_get_n_channels(p);
+  for (int r = 0; r < height; ++r)
+    for (int c = 0; c < width; ++c) {
+      const guchar* q = d + r * stride + c * channels;
+      area.pixels[static_cast<std::size_t>(r) * width + c] = static_cast<std::uint32_t>(q[0]) << 16 | q[1] << 8 | q[2];
+    }
+  g_object_unref(p);
+  return area;
+}
+
 void screenshot(const std::string& name) {
   std::filesystem::path dir = qelto::testing::binaryDir() / "test-output";
   std::filesystem::create_directories(dir);
@@ -129,15 +152,6 @@ class ClientFormsDisplay : public ::testing::Test {
     while (errorDepth() > 0) lowerErrorDepth();
   }
 
-  // The control types a form is built from that have no interface yet.
-  static std::string missing(std::initializer_list<std::uint32_t> types) {
-    std::string names;
-    for (std::uint32_t t : types)
-      if (const ComponentTypeInfo* info = findComponentType(t); info && !info->controlInterface)
-        names += std::string(" ") + info->englishName;
-    return names;
-  }
-
   pw::WindowHandle load(std::uint32_t form) {
     EXPECT_TRUE(engine().loadAndShow(form, 0, false));
     pw::WindowHandle w = engine().formWindow(form);
@@ -159,7 +173,6 @@ class ClientFormsDisplay : public ::testing::Test {
 };
 
 TEST_F(ClientFormsDisplay, LauncherIsShapedWithItsControlsOverTheSkin) {
-  if (auto m = missing({kPicBtnType, kHyperLinkerType, kHtmlViewerType}); !m.empty()) GTEST_SKIP() << "not built:" << m;
   // What lies behind the launcher, where its corners will be.
   pw::Rect screen = {0, 0, 1600, 1200};
   pw::Point corner = {screen.width() / 2 - 1132 / 2 + 3, screen.height() / 2 - 599 / 2 + 3};
@@ -194,10 +207,10 @@ TEST_F(ClientFormsDisplay, LauncherIsShapedWithItsControlsOverTheSkin) {
     ASSERT_TRUE(b);
     pictures::RgbaImage face = decoded(unitBytes(kLauncher, id, own));
     EXPECT_EQ(pw::rectInParent(b), pw::Rect::fromSize(x, y, face.width, face.height));
+    ScreenArea shown = screenArea(origin.x + x, origin.y + y, face.width, face.height);
     int worst = 0;
     for (int fy = 0; fy < face.height; ++fy)
-      for (int fx = 0; fx < face.width; ++fx)
-        worst = std::max(worst, colourDistance(screenPixel(origin.x + x + fx, origin.y + y + fy), pixelOf(face, fx, fy)));
+      for (int fx = 0; fx < face.width; ++fx) worst = std::max(worst, colourDistance(shown.at(fx, fy), pixelOf(face, fx, fy)));
     EXPECT_LE(worst, 2) << std::hex << id;
   }
   // The hidden hyperlink stays hidden.
@@ -211,8 +224,6 @@ TEST_F(ClientFormsDisplay, LauncherIsShapedWithItsControlsOverTheSkin) {
 }
 
 TEST_F(ClientFormsDisplay, GameWindowIsSizableWithTheBrowserFillingIt) {
-  if (auto m = missing({kSysVolumeType, kLabelType, kHyperLinkerType, kHtmlViewerType}); !m.empty())
-    GTEST_SKIP() << "not built:" << m;
   pw::WindowHandle w = load(kGame);
   ASSERT_TRUE(w);
   EXPECT_EQ(count("OnGameCreated"), 1);
@@ -243,7 +254,6 @@ TEST_F(ClientFormsDisplay, GameWindowIsSizableWithTheBrowserFillingIt) {
 }
 
 TEST_F(ClientFormsDisplay, CloseDialogShowsItsTwoLineLabelAndThreeButtonsAndIsNotDragged) {
-  if (auto m = missing({kLabelType, kButtonType}); !m.empty()) GTEST_SKIP() << "not built:" << m;
   pw::WindowHandle w = load(kClose);
   ASSERT_TRUE(w);
   EXPECT_EQ(pw::windowText(w), gbk::fromUtf8("关闭"));
@@ -261,12 +271,13 @@ TEST_F(ClientFormsDisplay, CloseDialogShowsItsTwoLineLabelAndThreeButtonsAndIsNo
   screenshot("close-dialog");
   // The label's text runs over two lines: ink in its upper and in its lower half.
   pw::Point l = pw::clientToScreen(label, {0, 0});
+  ScreenArea shown = screenArea(l.x, l.y, 328, 48);
   auto inkRows = [&](int y0, int y1) {
     int rows = 0;
-    std::uint32_t ground = screenPixel(l.x + 327, l.y + 47);
+    std::uint32_t ground = shown.at(327, 47);
     for (int y = y0; y < y1; ++y)
-      for (int x = 0; x < 328; x += 2)
-        if (colourDistance(screenPixel(l.x + x, l.y + y), ground) > 96) {
+      for (int x = 0; x < 328; ++x)
+        if (colourDistance(shown.at(x, y), ground) > 96) {
           ++rows;
           break;
         }
@@ -283,7 +294,6 @@ TEST_F(ClientFormsDisplay, CloseDialogShowsItsTwoLineLabelAndThreeButtonsAndIsNo
 }
 
 TEST_F(ClientFormsDisplay, SplashPlaysItsStripAndIsNotDragged) {
-  if (auto m = missing({kPicBoxType}); !m.empty()) GTEST_SKIP() << "not built:" << m;
   ASSERT_TRUE(engine().loadAndShow(kSplash, 0, false));
   pw::WindowHandle w = engine().formWindow(kSplash);
   ASSERT_TRUE(w);

@@ -4,9 +4,11 @@
 //   qelto-picture decode IN OUT.png [--background RRGGBB]
 //   qelto-picture region IN --key RRGGBB
 //   qelto-picture frames IN.gif OUTDIR [--count N]
+//   qelto-picture icon IN OUT.png --size N
 //
 // Unreadable or unsupported input: a message on standard error, exit status 1.
 // Bad usage: exit status 2.
+#include <cairo.h>
 #include <png.h>
 #include <sys/stat.h>
 
@@ -37,7 +39,8 @@ int Usage() {
   std::fputs(
       "usage: qelto-picture decode IN OUT.png [--background RRGGBB]\n"
       "       qelto-picture region IN --key RRGGBB\n"
-      "       qelto-picture frames IN.gif OUTDIR [--count N]\n",
+      "       qelto-picture frames IN.gif OUTDIR [--count N]\n"
+      "       qelto-picture icon IN OUT.png --size N\n",
       stderr);
   return kUsage;
 }
@@ -181,6 +184,49 @@ int Frames(const std::vector<std::string>& args) {
   return 0;
 }
 
+// A picture with its transparency, scaled to size × size, as an RGBA PNG: the
+// program icon in the sizes a desktop's icon theme asks for.
+int IconCommand(const std::vector<std::string>& args) {
+  if (args.size() != 4 || args[2] != "--size") return Usage();
+  const auto size = ParseCount(args[3]);
+  if (!size || *size < 1 || *size > 1024) return Usage();
+  Bytes bytes;
+  if (!ReadInput(args[0], bytes)) return Fail("cannot read " + args[0]);
+  PictureData* picture = DecodePicture(bytes.data(), bytes.size());
+  RgbaImage pixels;
+  const bool decoded = picture && PicturePixels(*picture, pixels) && pixels.width > 0 && pixels.height > 0;
+  if (picture) FreePicture(picture);
+  if (!decoded) return Fail(args[0] + ": not a picture the client can show");
+
+  cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels.width, pixels.height);
+  const int stride = cairo_image_surface_get_stride(source);
+  unsigned char* data = cairo_image_surface_get_data(source);
+  for (int y = 0; y < pixels.height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < pixels.width; ++x) {
+      const std::uint8_t* p = &pixels.rgba[(static_cast<std::size_t>(y) * pixels.width + x) * 4];
+      const std::uint32_t a = p[3];
+      auto premultiplied = [a](std::uint8_t c) { return (c * a + 127) / 255; };
+      row[x] = a << 24 | premultiplied(p[0]) << 16 | premultiplied(p[1]) << 8 | premultiplied(p[2]);
+    }
+  }
+  cairo_surface_mark_dirty(source);
+  const int side = static_cast<int>(*size);
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+  cairo_t* cr = cairo_create(target);
+  cairo_scale(cr, static_cast<double>(side) / pixels.width, static_cast<double>(side) / pixels.height);
+  cairo_set_source_surface(cr, source, 0, 0);
+  // Edge pixels repeat outwards instead of fading into transparent black.
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  const bool written = cairo_surface_write_to_png(target, args[1].c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(target);
+  cairo_surface_destroy(source);
+  return written ? 0 : Fail("cannot write " + args[1]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,5 +236,6 @@ int main(int argc, char** argv) {
   if (command == "decode") return Decode(args);
   if (command == "region") return RegionCommand(args);
   if (command == "frames") return Frames(args);
+  if (command == "icon") return IconCommand(args);
   return Usage();
 }
