@@ -50,6 +50,8 @@ CONSTRUCTS = ["link", "inline", "button", "script"]
 # lies at (CELL_X0 + c * CELL_DX, CELL_Y0 + r * CELL_DY), CELL_W x CELL_H.
 CELL_X0, CELL_Y0, CELL_DX, CELL_DY, CELL_W, CELL_H = 20, 70, 130, 34, 120, 26
 OUTSIDE_Y = CELL_Y0 + len(COMMANDS) * CELL_DY + 16
+# The outside link, the same link with target=_blank and the window.open button, side by side.
+OUTSIDE_X, OUTSIDE_W = (20, 200, 380), 160
 # Client page: server link k at (20, SERVER_Y0 + k * SERVER_DY), 240 x 30.
 SERVER_Y0, SERVER_DY = 110, 38
 
@@ -192,13 +194,15 @@ def game_page(label, port_host):
 %s
 <a class=wide id=outside-link href="%s" style="left:%dpx;top:%dpx">合作网站</a>
 <a class=wide id=outside-blank href="%s" target="_blank" style="left:%dpx;top:%dpx">合作网站(新窗口)</a>
-<button class=wide id=outside-open style="left:%dpx;top:%dpx" onclick="openPartner()">window.open</button>
+<button class=wide id=outside-open style="left:%dpx;top:%dpx" onclick="openPartner()">新窗口打开</button>
 <audio id=tone src="/tone.wav" loop autoplay controls style="position:absolute;left:%dpx;top:%dpx"></audio>
 <div class=scene><div class=hero></div><p>战斗场景</p><p id=hp>生命 1200 / 1200</p></div>
 <script>
 var partner = %s;
 function clientCommand(name) { location.href = "javascript:veryqelto_" + name; }
-function openPartner() { window.open(partner); }
+var refused = 0;
+// The page shows in its title how often the client refused it a window of its own.
+function openPartner() { if (!window.open(partner)) { refused++; document.title = document.title.replace(/ \\[.*$/, "") + " [拒绝 " + refused + "]"; } }
 document.addEventListener("keydown", function (e) {
   if (e.key >= "1" && e.key <= "6") { document.getElementById("link-" + %s[e.key - 1]).focus(); }
   if (e.key == "w") { openPartner(); }
@@ -210,7 +214,7 @@ setTimeout(function () { document.title = %s; }, 1000);
 setInterval(function () { document.getElementById("clock").textContent = new Date().toLocaleTimeString(); }, 1000);
 </script>
 """ % (html.escape(label), "".join(cells),
-       outside, CELL_X0, OUTSIDE_Y, outside, CELL_X0 + 2 * CELL_DX, OUTSIDE_Y, CELL_X0 + 4 * CELL_DX, OUTSIDE_Y,
+       outside, OUTSIDE_X[0], OUTSIDE_Y, outside, OUTSIDE_X[1], OUTSIDE_Y, OUTSIDE_X[2], OUTSIDE_Y,
        CELL_X0, OUTSIDE_Y + 40, json.dumps(outside), json.dumps(COMMANDS),
        json.dumps(label + " - 战斗中"))
     style = """
@@ -222,14 +226,14 @@ html, body { background: #0e1320; color: #dfe5f2; min-height: 100%%; }
         text-align: center; font: inherit; font-size: 12px; border: 1px solid #4a5a86; border-radius: 3px;
         background: #1d2740; color: #cfe0ff; cursor: pointer; }
 .cell:focus { outline: 2px solid #f3c36b; }
-.wide { position: absolute; width: 240px; height: 26px; line-height: 26px; text-align: center; font: inherit;
+.wide { position: absolute; width: %dpx; height: 26px; line-height: 26px; text-align: center; font: inherit;
         font-size: 12px; background: #2a2036; color: #e9c2ff; border: 1px solid #6a4a86; padding: 0; }
 .scene { position: absolute; left: 580px; top: 70px; width: 560px; height: 420px; border-radius: 8px;
          background: radial-gradient(circle at 50%% 70%%, #5b3a1a, #1a1208 70%%); text-align: center; }
 .scene p { margin: 8px; color: #f3c36b; }
 .hero { width: 80px; height: 160px; margin: 120px auto 10px; border-radius: 40px 40px 10px 10px;
         background: linear-gradient(#c9d6ff, #6e7fb3); }
-""" % (CELL_W, CELL_H, CELL_H)
+""" % (CELL_W, CELL_H, CELL_H, OUTSIDE_W)
     return page(label, body, style)
 
 

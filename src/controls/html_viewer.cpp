@@ -82,7 +82,6 @@ class HtmlViewerWindow {
   static pw::MessageResult procedure(pw::WindowHandle w, std::uint32_t id, pw::MessageParam a, pw::MessageParam b);
   bool attachView();
   void detachView();
-  void applySettings();
   void applyTextSize();
   void navigate(const std::string& addressGbk);
   Raised raise(int event, std::initializer_list<std::uint32_t> args = {});
@@ -106,7 +105,6 @@ class HtmlViewerWindow {
 
   bool decideNavigation(WebKitNavigationPolicyDecision* decision);
   bool askJavascriptAddress(const std::string& codeUtf8);
-  WebKitWebView* openNewWindow(WebKitNavigationAction* action);
   void recoverFromCrash();
 
   Settings settings_;
@@ -169,7 +167,7 @@ ControlWindow HtmlViewerWindow::create(const forms::CreateControlParams& p) {
     return 0;
   }
   self->created_ = true;
-  self->applySettings();
+  self->applyTextSize();  // Silent is asked when the page shows a dialog; Offline is only stored
   if (!self->settings_.url.empty()) self->navigate(self->settings_.url);
   return w;
 }
@@ -247,8 +245,6 @@ pw::MessageResult HtmlViewerWindow::procedure(pw::WindowHandle w, std::uint32_t 
 }
 
 // ---- Properties -------------------------------------------------------------------------------
-
-void HtmlViewerWindow::applySettings() { applyTextSize(); }
 
 void HtmlViewerWindow::applyTextSize() {
   settings_.fontSize = browserClampFontSize(settings_.fontSize);

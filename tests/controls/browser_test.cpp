@@ -201,6 +201,7 @@ TEST_F(BrowserEvents, StoredValuesComeFromUnitDataAndGoBackIntoIt) {
   EXPECT_EQ(word(kFontSize), 3u);
   EXPECT_EQ(word(kOffline), 1u);
   EXPECT_EQ(word(kSilent), 1u);
+  EXPECT_EQ(text(kStatusText), "");  // empty before any status text
   // The stored address is opened at creation.
   EXPECT_TRUE(pumpUntil([&] { return text(kCaption) == "from unit"; }, 10000)) << text(kCaption);
 

@@ -8,6 +8,7 @@ files written.
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -26,6 +27,8 @@ BROWSER_X, BROWSER_Y = 481, 127
 CLOSE_BUTTON = (1048 + 11, 94 + 11)
 # The close dialog's buttons in its client area.
 DIALOG_CANCEL, DIALOG_EXIT, DIALOG_MINIMISE = (64, 85), (174, 85), (298, 85)
+# A server link of the client page, plain and under the pointer.
+SERVER_LINK_COLOURS = ((0x26, 0x30, 0x49), (0x35, 0x42, 0x6a))
 GAME_SUFFIX = "快捷键:F5刷新游戏 / F11切换全屏 / Ctrl+F11老板键 快速静音隐藏,再按一次显示"
 HOME_PAGE_FILE = "访问%s官方网站.html" % SITE_HOST
 
@@ -46,9 +49,6 @@ def missing_control():
 class ClientStories(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        missing = missing_control()
-        if missing:
-            raise unittest.SkipTest(missing)
         cls.desktop = Desktop()
         try:
             cls.desktop.start()
@@ -61,16 +61,31 @@ class ClientStories(unittest.TestCase):
         cls.desktop.stop()
 
     def setUp(self):
+        result = self._outcome.result
+        self.problems_before = len(result.failures) + len(result.errors)
         self.desktop.clear_records()
         self.set_game_delay(0)
         self.desktop.set_muted(False)
         self.client = None
 
     def tearDown(self):
+        result = self._outcome.result
+        if len(result.failures) + len(result.errors) > self.problems_before:
+            self.save_evidence(self._testMethodName)
         if self.client:
             self.client.stop()
-            if self._outcome.result.errors or self._outcome.result.failures:
-                self.desktop.screenshot(os.path.join(BINARY_DIR, "test-output", "e2e-%s.png" % self._testMethodName))
+
+    def save_evidence(self, name):
+        """The screen and the client's output of a failed story, in the build's test output folder."""
+        out = os.path.join(BINARY_DIR, "test-output")
+        os.makedirs(out, exist_ok=True)
+        self.desktop.screenshot(os.path.join(out, "e2e-%s.png" % name))
+        log = self.desktop.path("client.log")
+        if os.path.exists(log):
+            shutil.copy(log, os.path.join(out, "e2e-%s.log" % name))
+            if self.client and self.client.exited():
+                with open(os.path.join(out, "e2e-%s.log" % name), "a") as f:
+                    f.write("\nthe client ended with %s\n" % self.client.process.returncode)
 
     # ---- helpers -------------------------------------------------------------------
 
@@ -111,17 +126,27 @@ class ClientStories(unittest.TestCase):
         """Follows game-server link `server` of the client page; answers the game window once its page shows."""
         client, launcher = self.ready_launcher()
         label, address = site.SERVERS[server - 1]
+        x, y = BROWSER_X + 20 + 120, BROWSER_Y + site.SERVER_Y0 + (server - 1) * site.SERVER_DY + 15
+        self.wait_page_shown(launcher, BROWSER_X + 22, y, SERVER_LINK_COLOURS)
 
         def follow():
             if client.game_window():
                 return client.game_window()
-            x, y = BROWSER_X + 20 + 120, BROWSER_Y + site.SERVER_Y0 + (server - 1) * site.SERVER_DY + 15
             self.click_in(launcher, x, y)
             return wait_until(client.game_window, "", 3) if self.wait_quietly(client.game_window, 3) else None
 
-        game = wait_until(follow, "the game window after clicking server link %d" % server, 30, interval=0.5)
+        try:
+            game = wait_until(follow, "the game window after clicking server link %d" % server, 30, interval=0.5)
+        except AssertionError:
+            self.save_evidence("%s-server-%d" % (self._testMethodName, server))
+            raise
         wait_until(lambda: label in self.desktop.window_name(game), "the game page's title")
         return client, launcher, game, address
+
+    def wait_page_shown(self, window, x, y, colours):
+        """Waits until the point (x, y) of the window shows one of the colours: the page is drawn there."""
+        gx, gy, _, _ = self.desktop.geometry(window)
+        wait_until(lambda: self.desktop.pixel(gx + x, gy + y) in colours, "the page drawn at (%d, %d)" % (x, y))
 
     @staticmethod
     def wait_quietly(predicate, timeout):
@@ -225,11 +250,16 @@ class ClientStories(unittest.TestCase):
         for server in (1, 2, 3):
             with self.subTest(server=server):
                 self.desktop.clear_records()
-                client, launcher, game, address = self.open_game(server)
-                self.assertIsNone(client.launcher())  # hidden
-                self.assertEqual(len(self.game_requests(address)), 1)  # the game window's, not the launcher's
-                self.assertEqual(len(self.launch_requests()), 1)
-                client.stop()
+                try:
+                    client, launcher, game, address = self.open_game(server)
+                    self.assertIsNone(client.launcher())  # hidden
+                    self.assertEqual(len(self.game_requests(address)), 1)  # the game window's, not the launcher's
+                    self.assertEqual(len(self.launch_requests()), 1)
+                except AssertionError:
+                    self.save_evidence("%s-server-%d" % (self._testMethodName, server))
+                    raise
+                finally:
+                    self.client.stop()
 
     def test_title(self):
         self.set_game_delay(3000)
@@ -305,7 +335,7 @@ class ClientStories(unittest.TestCase):
         gx, gy, _, _ = self.desktop.geometry(game)
         # Hovering the outside link, then a script's window.open: the user's browser gets the address.
         def hover_and_open():
-            self.desktop.x("mousemove", "--sync", gx + site.CELL_X0 + 100, gy + site.OUTSIDE_Y + 13)
+            self.desktop.x("mousemove", "--sync", gx + site.OUTSIDE_X[0] + 80, gy + site.OUTSIDE_Y + 13)
             self.desktop.x("mousemove_relative", "--sync", "1", "0")
             self.desktop.x("key", "w")
             return self.wait_quietly(self.desktop.recorded_calls, 2)
@@ -314,15 +344,16 @@ class ClientStories(unittest.TestCase):
         self.assertEqual(calls[-1][-1], outside)
         # target=_blank.
         self.desktop.clear_records()
-        self.click(gx + site.CELL_X0 + 2 * site.CELL_DX + 100, gy + site.OUTSIDE_Y + 13)
+        self.click(gx + site.OUTSIDE_X[1] + 80, gy + site.OUTSIDE_Y + 13)
         calls = wait_until(self.desktop.recorded_calls, "the recording browser")
         self.assertEqual(calls[-1][-1], outside)
-        # No status text: nothing opens, nothing is requested.
+        # No status text: the page's window.open is refused, nothing opens, nothing is requested.
         self.desktop.clear_records()
         self.click(*self.empty_spot(game))
-        self.desktop.x("key", "w", "t")  # "t" changes the title after the refused window.open
-        wait_until(lambda: self.desktop.window_name(game).startswith(site.SERVERS[0][0] + " - 战斗中 *"),
-                   "the page to handle the key after window.open")
+        before = self.desktop.window_name(game)
+        self.desktop.x("key", "w")
+        wait_until(lambda: self.desktop.window_name(game) != before and "[拒绝 " in self.desktop.window_name(game),
+                   "the page to see its window.open refused")
         self.assertEqual(self.desktop.recorded_calls(), [])
         self.assertEqual([r for r in self.desktop.site_requests() if r["path"] == "/outside/"], [])
         self.assertEqual(len(self.desktop.windows("合作网站")), 0)
@@ -337,29 +368,34 @@ class ClientStories(unittest.TestCase):
         self.click(ix + iw // 2, iy + ih // 2, repeat=2)
         wait_until(client.game_window, "the game window shown from the tray")
         self.assertIsNone(client.launcher())
-        # Right click: the menu at the cursor; its site entry opens the site in the user's browser.
-        self.click(ix + iw // 2, iy + ih // 2, button=3)
-        menu = wait_until(lambda: self.desktop.windows("", True) and self.popup_menu(), "the tray menu")
-        mx, my, _, _ = self.desktop.geometry(menu)
-        self.assertLessEqual(abs(mx - (ix + iw // 2)) + abs(my + 0 - (iy + ih // 2)), 40)
+        # Right click: a corner of the menu at the cursor (the toolkit flips it to stay on the screen); its
+        # site entry opens the site in the user's browser.
+        (menu, (mx, my, mw, mh)), (cx, cy) = self.open_tray_menu(icon)
+        self.assertLessEqual(min(abs(mx - cx), abs(mx + mw - cx)), 2, (mx, mw, cx))
+        self.assertLessEqual(min(abs(my - cy), abs(my + mh - cy)), 2, (my, mh, cy))
         self.desktop.x("key", "Down", "Down", "Return")
         calls = wait_until(self.desktop.recorded_calls, "the site in the user's browser")
         self.assertIn(SITE_HOST, calls[-1][-1])
         # Exit entry: asked while a game window exists; OK ends the program.
-        self.click(ix + iw // 2, iy + ih // 2, button=3)
-        wait_until(self.popup_menu, "the tray menu")
+        self.open_tray_menu(icon)
         self.desktop.x("key", "Down", "Down", "Down", "Return")
         client.answer(ok=True)
         self.assertEqual(client.wait_exit(), 0)
         wait_until(lambda: not self.desktop.tray_icons(), "the tray icon to go")
 
-    def popup_menu(self):
-        pid = self.client.process.pid
-        for w in self.desktop.x("search", "--onlyvisible", "--pid", pid, check=False).split():
-            g = self.desktop.geometry(w)
-            if g and g[2] < 400 and g[3] < 200 and w not in (self.client.launcher(), self.client.game_window()):
-                return w
-        return None
+    def open_tray_menu(self, icon):
+        """Right-clicks the tray icon; answers the menu window that opened and where the click was."""
+        ix, iy, iw, ih = self.desktop.geometry(icon)
+        before = set(self.desktop.viewable_top_windows())
+        self.click(ix + iw // 2, iy + ih // 2, button=3)
+
+        def menu():
+            for window, g in self.desktop.viewable_top_windows().items():
+                if window not in before and g and g[2] < 400 and g[3] < 200:
+                    return window, g
+            return None
+
+        return wait_until(menu, "the tray menu"), (ix + iw // 2, iy + ih // 2)
 
     def test_close_button(self):
         client, launcher = self.ready_launcher()
@@ -416,4 +452,8 @@ class ClientStories(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    missing = missing_control()
+    if missing:
+        print("skipped: " + missing)
+        sys.exit(77)
     unittest.main(verbosity=2)

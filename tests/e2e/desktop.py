@@ -155,22 +155,28 @@ class Desktop:
         return m.group(1) if m else None
 
     def tray_icons(self):
-        """The windows embedded in trayer (one per notification-area icon)."""
-        out = run(["xwininfo", "-root", "-tree"], self.env, check=False)
-        lines = out.splitlines()
-        for i, line in enumerate(lines):
-            if re.match(r"^\s+0x[0-9a-f]+ \"trayer\"", line):
-                indent = len(line) - len(line.lstrip())
-                icons = []
-                for below in lines[i + 1:]:
-                    depth = len(below) - len(below.lstrip())
-                    if depth <= indent:
-                        break
-                    m = re.match(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+", below)
-                    if m and depth > indent + 3 and int(m.group(2)) > 4 and int(m.group(3)) > 4:
-                        icons.append(m.group(1))
-                return icons
-        return []
+        """The visible windows the notification area holds that carry the client's name (its icons)."""
+        panels = self.windows("^panel$")
+        if not panels:
+            return []
+        px, py, pw, ph = self.geometry(panels[0])
+        icons = []
+        for w in self.windows("^%s$" % CLIENT_TITLE):
+            g = self.geometry(w)
+            if g and px <= g[0] < px + pw and py <= g[1] < py + ph:
+                icons.append(w)
+        return icons
+
+    def viewable_top_windows(self):
+        """The root window's children that are viewable, as {id: (x, y, width, height)}."""
+        out = run(["xwininfo", "-root", "-children"], self.env, check=False)
+        found = {}
+        for m in re.finditer(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", out, re.M):
+            window = m.group(1)
+            state = run(["xwininfo", "-id", window], self.env, check=False)
+            if "IsViewable" in state:
+                found[window] = self.geometry(window)
+        return found
 
     def windows(self, name_pattern, visible=True):
         args = ["search"] + (["--onlyvisible"] if visible else []) + ["--name", name_pattern]
@@ -181,9 +187,15 @@ class Desktop:
 
     def geometry(self, window):
         """(x, y, width, height) of a window's client area on the screen."""
-        out = self.x("getwindowgeometry", "--shell", window, check=False)
-        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")) if values else None
+        out = run(["xwininfo", "-id", str(window)], self.env, check=False)
+        values = {}
+        for key, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"), ("w", "Width"),
+                           ("h", "Height")):
+            m = re.search(r"^\s*%s:\s+(-?\d+)" % label, out, re.M)
+            if not m:
+                return None
+            values[key] = int(m.group(1))
+        return (values["x"], values["y"], values["w"], values["h"])
 
     def frame_geometry(self, window):
         """(x, y, width, height) of the window with its frame, from the window manager's extents."""
@@ -268,7 +280,9 @@ class Client:
         self.desktop = desktop
         self.folder = desktop.path("bin")
         self.program = os.path.join(self.folder, file_name)
-        shutil.copy2(os.path.join(BINARY_DIR, "qelto-client"), self.program)
+        # Copied beside and renamed over: a copy still running from a story before keeps its file.
+        shutil.copy2(os.path.join(BINARY_DIR, "qelto-client"), self.program + ".new")
+        os.replace(self.program + ".new", self.program)
         self.process = None
 
     def start(self):
@@ -299,8 +313,13 @@ class Client:
     # ---- windows ------------------------------------------------------------------
 
     def launcher(self, visible=True):
-        found = self.desktop.windows("^%s$" % CLIENT_TITLE, visible)
-        return found[0] if found else None
+        """The launcher: the window with the client's title and the launcher's size (the tray icon carries
+        the same title)."""
+        for w in self.desktop.windows("^%s$" % CLIENT_TITLE, visible):
+            g = self.desktop.geometry(w)
+            if g and g[2:] == (1132, 599):
+                return w
+        return None
 
     def game_window(self, visible=True):
         found = self.desktop.windows("快捷键:F5刷新游戏", visible)
