@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <span>
 
+#include "forms/records.h"
 #include "frame/program.h"
 
 namespace qelto::forms {
 
 constexpr std::uint32_t kWindowType = 0x00010001;
-constexpr std::uint32_t kMenuType = 0x00010003;
 constexpr std::uint32_t kPicBoxType = 0x00010006;
 constexpr std::uint32_t kLabelType = 0x0001000A;
 constexpr std::uint32_t kButtonType = 0x0001000B;

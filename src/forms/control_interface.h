@@ -42,8 +42,9 @@ struct CreateControlParams {
   int left = 0, top = 0, width = 0, height = 0;
   std::uint32_t formId = 0;
   std::uint32_t itemId = 0;
-  std::intptr_t extra1 = 0, extra2 = 0;  // 0 when the form engine creates a control
-  ControlWindow owner = 0;               // window record only: the owner window (or 0)
+  std::intptr_t modalLoad = 0;  // window record only: 1 when the form is loaded as a modal dialog
+  std::intptr_t extra2 = 0;     // 0 when the form engine creates a control
+  ControlWindow owner = 0;      // window record only: the owner window (or 0)
 };
 
 // An own property's raw value as a control stores it.

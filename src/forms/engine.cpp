@@ -37,11 +37,11 @@ std::uint32_t Engine::Impl::stateOf(const Item& item) {
 }
 const ComponentTypeInfo* Engine::Impl::typeInfoOf(const Item& item) { return findComponentType(typeOf(item)); }
 
-namespace {
-
-void setObjectSlot(Item& item, WindowHandle w) {
+void Engine::Impl::setObjectOf(Item& item, WindowHandle w) {
   if (auto l = controlRecordLayout(item.blob)) storeU32(item.blob.data() + l->objectSlot, static_cast<std::uint32_t>(w));
 }
+
+namespace {
 
 constexpr std::uint32_t kWindowRecordItem = 0;
 
@@ -217,7 +217,7 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
   WindowHandle window = d.createFormWindow(*form, *windowItem, owner, modal, menu.bar);
   if (!window) return fail();
   form->window = window;
-  setObjectSlot(*form->liveItems.at(0), window);
+  Impl::setObjectOf(*form->liveItems.at(0), window);
   d.itemWindows[window] = {formId, form->liveItems.at(0)->id};
 
   std::vector<std::size_t> controls;  // indexes in item order
@@ -250,7 +250,7 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
     WindowHandle cw = create(p);
     if (!cw || !pw::isWindow(cw) || form->window != window) return fail();
     childId += kChildIdStep;
-    setObjectSlot(form->liveItems.items[*it], cw);
+    Impl::setObjectOf(form->liveItems.items[*it], cw);
     d.itemWindows[cw] = {formId, itemId};
     d.previousProcedures[cw] = pw::replaceProcedure(cw, [&d](WindowHandle w, std::uint32_t id, pw::MessageParam a,
                                                               pw::MessageParam b) { return d.controlProcedure(w, id, a, b); });
@@ -456,7 +456,7 @@ std::intptr_t Engine::notify(std::int32_t code, std::intptr_t arg, std::intptr_t
       WindowHandle w = Impl::objectOf(*item);
       d.itemWindows.erase(w);
       d.previousProcedures.erase(w);
-      setObjectSlot(*item, 0);
+      Impl::setObjectOf(*item, 0);
       return 0;
     }
     case notifycode::kLoadForm: {

@@ -16,6 +16,7 @@
 #include "forms/engine_host.h"
 #include "forms/event_dispatch.h"
 #include "frame/program.h"
+#include "frame/runtime_notify.h"
 #include "platform/message.h"
 
 namespace qelto::forms {
@@ -32,13 +33,8 @@ constexpr int kLeftDown = -1, kLeftUp = -2, kLeftDoubleClick = -3, kRightDown = 
               kGotFocus = -7, kLostFocus = -8, kKeyDown = -9, kKeyUp = -10, kCharacter = -11, kWheel = -12;
 }
 
-// RuntimeNotify codes.
-namespace notifycode {
-constexpr std::int32_t kDefaultIcons = 1000, kFormTable = 1001, kComponentType = 1002, kWindowDestroyed = 2000,
-                       kProgramDirectory = 2003, kProgramFileName = 2004, kLoadForm = 2005, kItemWindow = 2006,
-                       kItemWindowOrFatal = 2007, kRaiseEvent = 2008, kRaiseErrorDepth = 2009,
-                       kLowerErrorDepth = 2010, kProcessPending = 2018, kAllocate = 2024, kRaiseTypedEvent = 2031;
-}
+// The RuntimeNotify codes, also by their name in the engine's namespace.
+namespace notifycode = ::qelto::notifycode;
 
 // RuntimeNotify 2005's record.
 struct LoadFormRequest {

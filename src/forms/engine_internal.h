@@ -64,6 +64,8 @@ struct Engine::Impl {
   static std::optional<ControlRecord> record(const Item& item) { return parseControlRecord(item.blob); }
   static void store(Item& item, const ControlRecord& r) { item.blob = writeControlRecord(r); }
   static platform::WindowHandle objectOf(const Item& item);
+  // Stores the item's window in its record's object slot (0: none).
+  static void setObjectOf(Item& item, platform::WindowHandle window);
   static std::uint32_t typeOf(const Item& item);
   static std::uint32_t stateOf(const Item& item);
   static const ComponentTypeInfo* typeInfoOf(const Item& item);

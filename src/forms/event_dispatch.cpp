@@ -21,6 +21,20 @@ std::vector<std::uint64_t> wordHandlerArguments(const EventRecord& record) {
   return out;
 }
 
+namespace {
+
+// A type code the typed event record may carry that takes all 8 bytes
+// without being one of the value types.
+constexpr std::uint32_t kWideRecordType = 0x80000008;
+
+// Types whose value takes 8 bytes when the argument is flagged so.
+bool isWide(std::uint32_t code) {
+  return code == kMenuType || code == type::kInt64 || code == type::kDouble || code == type::kDateTime ||
+         code == kWideRecordType;
+}
+
+}  // namespace
+
 std::vector<std::uint64_t> typedHandlerArguments(const TypedEventRecord& record) {
   std::vector<std::uint64_t> out;
   int n = record.argCount < 0 ? 0 : record.argCount > 12 ? 12 : record.argCount;
@@ -30,11 +44,9 @@ std::vector<std::uint64_t> typedHandlerArguments(const TypedEventRecord& record)
     std::memcpy(&first, a.value, 4);
     std::uint64_t whole;
     std::memcpy(&whole, a.value, 8);
-    bool wide = a.type == 0x00010003 || a.type == type::kInt64 || a.type == type::kDouble ||
-                a.type == type::kDateTime || a.type == 0x80000008;
     if (a.flags & typedarg::kByReference) {
       out.push_back(first);
-    } else if ((a.flags & typedarg::kEightBytes) && wide) {
+    } else if ((a.flags & typedarg::kEightBytes) && isWide(a.type)) {
       out.push_back(whole);
     } else if (a.type == type::kByte) {
       out.push_back(a.value[0]);

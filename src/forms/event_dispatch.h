@@ -62,7 +62,7 @@ using EventHandler = HandlerResult (*)(std::span<const std::uint64_t> args);
 EventHandler handlerFromNumber(const HandlerTable& table, std::uint32_t number);
 
 // The arguments of a typed record as the handler takes them: by reference
-// its first word; flagged 8 bytes for 0x00010003, 64-bit integers, doubles,
+// its first word; flagged 8 bytes for the menu type, 64-bit integers, doubles,
 // date-times and 0x80000008 the whole 8 bytes; a byte zero-extended and a
 // short sign-extended; anything else its first word.
 std::vector<std::uint64_t> typedHandlerArguments(const TypedEventRecord& record);

@@ -9,6 +9,7 @@
 #include "forms/property_values.h"
 #include "forms/window_pictures.h"
 #include "platform/window_icon_cursor.h"
+#include "frame/runtime.h"
 #include "frame/values.h"
 #include "platform/gbk.h"
 #include "platform/message_queue.h"
@@ -21,6 +22,7 @@ namespace pw = qelto::platform;
 namespace {
 
 constexpr std::string_view kNoSuchProperty = "欲访问的窗口组件属性不存在"_gbk;
+constexpr std::string_view kWindowNotLoaded = "指定窗口尚未载入"_gbk;
 
 std::uint64_t word(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 
@@ -28,7 +30,7 @@ std::uint64_t word(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 // form window); fatal errors when either is missing.
 std::pair<LoadedForm*, Item*> accessedItem(Engine::Impl& d, std::uint32_t formId, std::uint32_t itemId) {
   LoadedForm* form = d.table.find(formId);
-  if (!form) d.h().fatal("未载入欲访问窗口组件所在的窗口"_gbk);
+  if (!form) d.h().fatal(formNotLoadedMessage());
   Item* item = itemId == 0 ? form->liveItems.at(0) : form->liveItems.find(itemId);
   if (!item) d.h().fatal("欲访问的窗口组件不存在"_gbk);
   return {form, item};
@@ -79,7 +81,7 @@ std::uint64_t Engine::readProperty(std::uint32_t formId, std::uint32_t itemId, s
       default: return 0;
     }
   }
-  if (!live) host.fatal("指定窗口尚未载入"_gbk);
+  if (!live) host.fatal(kWindowNotLoaded);
   auto get = controlOperation<GetControlPropertyOp>(type, op::kGetProperty);
   PropertyValue raw;
   if (!get || !get(w, index - kCommonPropertyCount, &raw)) raw = PropertyValue{};
@@ -172,7 +174,7 @@ void Engine::writeProperty(std::uint32_t formId, std::uint32_t itemId, std::int3
       default: return;
     }
   }
-  if (!live) host.fatal("指定窗口尚未载入"_gbk);
+  if (!live) host.fatal(kWindowNotLoaded);
   d.setOwnProperty(*form, item->id, index - kCommonPropertyCount, type->properties[index].typeCode, subIndex, low,
                    high);
 }
@@ -240,7 +242,7 @@ void Engine::Impl::rebuildControl(LoadedForm& form, std::uint32_t itemId) {
   // A container's children move to the new window.
   for (WindowHandle child : pw::childWindows(old))
     if (itemWindows.count(child)) pw::setParent(child, fresh);
-  if (auto l = controlRecordLayout(live->blob)) storeU32(live->blob.data() + l->objectSlot, static_cast<std::uint32_t>(fresh));
+  setObjectOf(*live, fresh);
   itemWindows.erase(old);
   previousProcedures.erase(old);
   itemWindows[fresh] = {form.id, itemId};

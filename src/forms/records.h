@@ -13,7 +13,8 @@
 
 namespace qelto::forms {
 
-constexpr std::uint32_t kMenuTypeRef = 0x00010003;
+// The TypeRef of menu items (also the type code of a menu-item event argument).
+constexpr std::uint32_t kMenuType = 0x00010003;
 constexpr std::int32_t kNoHandler = -1;
 
 // State bits of a control record.
@@ -53,7 +54,7 @@ struct ControlRecord {
 };
 
 struct MenuItemRecord {
-  std::uint32_t type = kMenuTypeRef;
+  std::uint32_t type = kMenuType;
   std::uint32_t sourceItem = 0;
   std::array<std::uint32_t, 4> reserved{};
   std::string name, secondName;

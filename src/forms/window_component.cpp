@@ -63,7 +63,7 @@ ControlWindow createWindowOp(const CreateControlParams& p) {
   auto settings = readUnitData(windowSchema(), p.unitData);
   if (!settings) return 0;
   Engine::Impl& d = impl();
-  bool modalLoad = p.extra1 != 0;
+  bool modalLoad = p.modalLoad != 0;
   WindowHandle owner = p.owner;
   if (!owner && (modalLoad || settings->word(window::kShowInTaskbar) == 0) && d.host)
     owner = d.host->hiddenOwnerWindow();
@@ -214,7 +214,7 @@ WindowHandle Engine::Impl::createFormWindow(LoadedForm& form, const Item& window
   p.formId = form.id;
   p.itemId = windowItem.id;
   p.owner = owner;
-  p.extra1 = modalLoad ? 1 : 0;
+  p.modalLoad = modalLoad ? 1 : 0;
   p.menu = reinterpret_cast<std::intptr_t>(&menuBar);
   return create(p);
 }
@@ -397,7 +397,7 @@ pw::MessageResult Engine::Impl::controlProcedure(WindowHandle w, std::uint32_t i
     // The control's destruction (when it did not report it itself).
     if (LoadedForm* form = table.find(ref.formId))
       if (Item* item = form->liveItems.find(ref.itemId); item && objectOf(*item) == w)
-        if (auto l = controlRecordLayout(item->blob)) storeU32(item->blob.data() + l->objectSlot, 0);
+        setObjectOf(*item, 0);
     itemWindows.erase(w);
     previousProcedures.erase(w);
   }

@@ -1,7 +1,5 @@
 #include "frame/runtime.h"
 
-#include <dirent.h>
-#include <fnmatch.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <cstdlib>
 
 #include "frame/form_engine.h"
+#include "frame/runtime_notify.h"
 #include "frame/runtime_state.h"
 #include "platform/gbk.h"
 #include "platform/gui.h"
@@ -49,7 +48,7 @@ void runExitSequence() {
   if (a.header) {
     for (std::uint32_t i = 1; i <= a.header->componentLibraryCount; ++i) {
       const LibraryInfo* lib = a.header->libraries[i - 1];
-      if (lib && lib->notify) lib->notify(6, libraryValue(i), 0);
+      if (lib && lib->notify) lib->notify(librarynotify::kEnding, libraryValue(i), 0);
     }
   }
   a.perLibraryValues.clear();
@@ -73,7 +72,6 @@ constexpr std::string_view kAllocationFailed1 = "分配 "_gbk;
 constexpr std::string_view kAllocationFailed2 = " 字节内存失败!"_gbk;
 constexpr std::string_view kCorruptDescription = "载入窗口模板数据段出错!"_gbk;
 constexpr std::string_view kStartupFormFailed = "载入启动窗口失败"_gbk;
-constexpr std::string_view kFormNotLoaded = "未载入欲访问窗口组件所在的窗口"_gbk;
 
 FormEngine* g_engine = nullptr;
 
@@ -87,51 +85,6 @@ std::string moduleUtf8Path() {
   char buf[4096];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-}
-
-// Idle processing of the message loop; count counts the idle rounds since the last message.
-bool idleProcessing(int count) {
-  detail::RuntimeApp& a = app();
-  if (count == 0) {
-    a.idleStart = platform::messageClock();
-    a.idleDone.clear();
-  }
-  // Rounds 0 and 1 belong to the framework's own idle work; forms are asked from round 2.
-  if (count <= 1) return true;
-  FormEngine* engine = formEngine();
-  if (!engine) return false;
-  bool more = false;
-  const std::uint32_t elapsed = platform::messageClock() - a.idleStart;
-  for (const FormEngine::FormWindow& f : engine->formWindows()) {
-    if (!platform::isWindow(f.window) ||
-        std::find(a.idleDone.begin(), a.idleDone.end(), f.window) != a.idleDone.end())
-      continue;
-    if (engine->raiseIdle(f.formId, elapsed))
-      more = true;
-    else
-      a.idleDone.push_back(f.window);
-  }
-  return more;
-}
-
-bool idleRound(int count) {
-  detail::RuntimeApp& a = app();
-  for (std::size_t i = a.idleCallbacks.size(); i-- > 0;) {
-    if (i >= a.idleCallbacks.size()) continue;  // a callback removed others
-    detail::IdleCallback cb = a.idleCallbacks[i];
-    if (!platform::isWindow(cb.window))
-      a.idleCallbacks.erase(a.idleCallbacks.begin() + static_cast<std::ptrdiff_t>(i));
-    else
-      cb.routine(cb.argument);
-  }
-  return idleProcessing(count);
-}
-
-void runLoop(bool modal) {
-  platform::LoopOptions options;
-  options.idle = idleRound;
-  if (modal) options.keepRunning = [] { return app().modalForm != 0; };
-  platform::runMessageLoop(options);
 }
 
 std::string joinCommandLine(int argc, char** argv) {
@@ -152,71 +105,6 @@ void allocationFailed(std::int64_t bytes) {
   message += std::to_string(bytes);
   message += kAllocationFailed2;
   fatalError(message);
-}
-
-// ---- File search (RuntimeHelp 0 and 1) -----------------------------------------
-
-struct FindHandle {
-  DIR* dir = nullptr;
-  std::string pattern;  // UTF-8
-  std::uint32_t filter = 0;
-};
-
-constexpr std::uint32_t kAttributeHidden = 0x02;
-constexpr std::uint32_t kAttributeDirectory = 0x10;
-
-void closeFind(FindHandle* h) {
-  if (!h) return;
-  if (h->dir) closedir(h->dir);
-  delete h;
-}
-
-Text findNext(FindHandle* h) {
-  if (!h || !h->dir) return nullptr;
-  while (dirent* e = readdir(h->dir)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    if (name[0] == '.' && !(h->filter & kAttributeHidden)) continue;
-    bool isDir = e->d_type == DT_DIR;
-    if (isDir && !(h->filter & kAttributeDirectory)) continue;
-    if (fnmatch(h->pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
-    return newText(platform::runtimePath(name));
-  }
-  return nullptr;
-}
-
-Text findFile(const char* pattern, std::uint32_t filter, std::intptr_t* slot) {
-  if (!slot) return nullptr;
-  auto* h = reinterpret_cast<FindHandle*>(*slot);
-  if (pattern) {
-    closeFind(h);
-    *slot = 0;
-    std::string path = platform::nativePath(pattern);
-    std::size_t cut = path.rfind('/');
-    std::string dir = cut == std::string::npos ? "." : path.substr(0, cut == 0 ? 1 : cut);
-    h = new FindHandle;
-    h->pattern = cut == std::string::npos ? path : path.substr(cut + 1);
-    if (h->pattern == "*.*") h->pattern = "*";
-    h->filter = filter;
-    h->dir = opendir(dir.c_str());
-    *slot = reinterpret_cast<std::intptr_t>(h);
-  }
-  return findNext(h);
-}
-
-// The array keeps its element type (the variable's); the kept elements move
-// to the new block, owned texts and blocks beyond the new end are freed.
-void resizeArray(void** slot, std::uint32_t elementType, std::uint32_t count) {
-  if (!slot) return;
-  const std::uint64_t old = *slot ? arrayCount(*slot) : 0;
-  const std::uint64_t kept = std::min<std::uint64_t>(old, count);
-  void* fresh = newArray(elementType, count);
-  if (*slot) {
-    std::memcpy(arrayData(fresh), arrayData(*slot), static_cast<std::size_t>(kept) * elementSize(elementType));
-    if (ownsElements(elementType)) freeElements(*slot, kept, old);
-    runtimeFree(*slot);
-  }
-  *slot = fresh;
 }
 
 }  // namespace
@@ -301,7 +189,8 @@ void initRuntime() {
   a.perLibraryValues.assign(h->componentLibraryCount + 1, 0);
   for (std::uint32_t i = 0; i < h->componentLibraryCount; ++i) {
     const LibraryInfo* lib = h->libraries[i];
-    if (lib && lib->notify) lib->notify(1, reinterpret_cast<std::intptr_t>(&runtimeNotify), 0);
+    if (lib && lib->notify)
+      lib->notify(librarynotify::kRuntimeEntry, reinterpret_cast<std::intptr_t>(&runtimeNotify), 0);
   }
   // 9..11. The form description into the form table, handler offsets resolved.
   if (h->formDescriptionLength) {
@@ -326,16 +215,18 @@ TypedValue callCommand(CommandRoutine routine, int argCount, TypedValue* args) {
 
 std::uint64_t readProperty(std::uint32_t formId, std::uint32_t itemId, std::int32_t index, std::int32_t subIndex) {
   FormEngine* e = formEngine();
-  if (!e) fatalError(kFormNotLoaded);
+  if (!e) fatalError(formNotLoadedMessage());
   return e->readProperty(formId, itemId, index, subIndex);
 }
 
 void writeProperty(std::uint32_t formId, std::uint32_t itemId, std::int32_t index, std::int32_t subIndex,
                    std::uint32_t low, std::uint32_t high) {
   FormEngine* e = formEngine();
-  if (!e) fatalError(kFormNotLoaded);
+  if (!e) fatalError(formNotLoadedMessage());
   e->writeProperty(formId, itemId, index, subIndex, low, high);
 }
+
+std::string_view formNotLoadedMessage() { return "未载入欲访问窗口组件所在的窗口"_gbk; }
 
 void endProgram(int exitCode) {
   detail::RuntimeApp& a = app();
@@ -351,16 +242,6 @@ void endProgram(int exitCode) {
   detail::terminateProcess(exitCode);
 }
 
-void runMessageLoop() {
-  app().loopEntered = true;
-  FormEngine* e = formEngine();
-  if (e && e->anyFormWindow()) runLoop(false);
-}
-
-void runModalLoop() { runLoop(true); }
-void setCurrentModalForm(std::uint32_t formId) { app().modalForm = formId; }
-std::uint32_t currentModalForm() { return app().modalForm; }
-
 void loadStartupForm(std::uint32_t formId) {
   FormEngine* e = formEngine();
   if (!e || !e->loadStartupForm(formId)) fatalError(kStartupFormFailed);
@@ -370,8 +251,8 @@ std::intptr_t runtimeHelp(int service, std::intptr_t a, std::intptr_t b, std::in
   switch (service) {
     case help::kFindFile:
       return reinterpret_cast<std::intptr_t>(
-          findFile(reinterpret_cast<const char*>(a), static_cast<std::uint32_t>(b), reinterpret_cast<std::intptr_t*>(c)));
-    case help::kCloseFind: closeFind(reinterpret_cast<FindHandle*>(a)); return 0;
+          detail::findFile(reinterpret_cast<const char*>(a), static_cast<std::uint32_t>(b), reinterpret_cast<std::intptr_t*>(c)));
+    case help::kCloseFind: detail::closeFind(reinterpret_cast<detail::FindHandle*>(a)); return 0;
     case help::kResizeArray:
       resizeArray(reinterpret_cast<void**>(a), static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(c));
       return 0;
@@ -405,35 +286,6 @@ const void* const* runtimeEntries() {
       reinterpret_cast<const void*>(&runtimeHelp),
   };
   return table;
-}
-
-// ---- Services ----------------------------------------------------------------------
-
-void processPendingMessages() { platform::processPendingMessages(); }
-
-std::intptr_t runtimeNotify(std::int32_t code, std::intptr_t arg, std::intptr_t arg2) {
-  detail::RuntimeApp& a = app();
-  switch (code) {
-    case 2003: return reinterpret_cast<std::intptr_t>(a.programDirectory.c_str());
-    case 2004: return reinterpret_cast<std::intptr_t>(a.programFileName.c_str());
-    case 2009: processPendingMessages(); raiseErrorDepth(); return 0;
-    case 2010: processPendingMessages(); lowerErrorDepth(); return 0;
-    case 2018: processPendingMessages(); return 0;
-    case 2024:
-      if (arg2 == 0) return reinterpret_cast<std::intptr_t>(runtimeAlloc(arg));
-      return arg < 0 ? 0 : reinterpret_cast<std::intptr_t>(std::malloc(static_cast<std::size_t>(arg ? arg : 1)));
-    default: break;
-  }
-  if (FormEngine* e = formEngine()) {
-    bool handled = true;
-    std::intptr_t r = e->notify(code, arg, arg2, handled);
-    if (handled) return r;
-  }
-  return 0;
-}
-
-void addIdleCallback(platform::WindowHandle window, IdleRoutine routine, std::uint32_t argument) {
-  app().idleCallbacks.push_back({window, routine, argument});
 }
 
 int errorDepth() { return app().errorDepth.load(); }

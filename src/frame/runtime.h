@@ -100,6 +100,8 @@ void lowerErrorDepth();  // never below 0
 [[noreturn]] void reportRuntimeError(int code, std::string_view message);
 // A fatal error with a message only (no code line).
 [[noreturn]] void fatalError(std::string_view message);
+// The fatal message of a property access to a form that is not loaded.
+std::string_view formNotLoadedMessage();
 // The box text for a code and message (CR LF line breaks).
 std::string runtimeErrorText(int code, std::string_view message);
 // Message n (1..11) of raiseRuntimeError; empty outside.

@@ -57,4 +57,10 @@ void runExitSequence();
 void releaseDllLibraries();
 [[noreturn]] void terminateProcess(int code);
 
+// File search (file_search.cpp): the first or next name matching the pattern
+// (null: the search of *slot goes on) as a new Text, null at the end.
+struct FindHandle;
+Text findFile(const char* pattern, std::uint32_t filter, std::intptr_t* slot);
+void closeFind(FindHandle* handle);
+
 }  // namespace qelto::detail

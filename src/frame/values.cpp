@@ -1,5 +1,6 @@
 #include "frame/values.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
@@ -123,6 +124,21 @@ void freeElements(void* array, std::uint64_t from, std::uint64_t to) {
     std::memcpy(&item, data + i * sizeof(void*), sizeof item);
     runtimeFree(item);
   }
+}
+
+// The array keeps its element type (the variable's); the kept elements move
+// to the new block, owned texts and blocks beyond the new end are freed.
+void resizeArray(void** slot, std::uint32_t elementType, std::uint32_t count) {
+  if (!slot) return;
+  const std::uint64_t old = *slot ? arrayCount(*slot) : 0;
+  const std::uint64_t kept = std::min<std::uint64_t>(old, count);
+  void* fresh = newArray(elementType, count);
+  if (*slot) {
+    std::memcpy(arrayData(fresh), arrayData(*slot), static_cast<std::size_t>(kept) * elementSize(elementType));
+    if (ownsElements(elementType)) freeElements(*slot, kept, old);
+    runtimeFree(*slot);
+  }
+  *slot = fresh;
 }
 
 const std::uint8_t* arrayData(const void* array) {

@@ -111,6 +111,9 @@ std::uint64_t arrayCount(const void* array);
 bool ownsElements(std::uint32_t elementType);
 // Frees the owned texts or blocks of elements [from, to) of such an array.
 void freeElements(void* array, std::uint64_t from, std::uint64_t to);
+// Replaces *slot (an array or null) by a one-dimensional array of `count`
+// elements of the array's type, keeping the first ones (RuntimeHelp 2).
+void resizeArray(void** slot, std::uint32_t elementType, std::uint32_t count);
 // Start of the element data.
 std::uint8_t* arrayData(void* array);
 const std::uint8_t* arrayData(const void* array);

@@ -323,7 +323,7 @@ void Dumper::unitData(std::uint32_t formId, std::uint32_t id, const ControlRecor
 
 void Dumper::menu(std::uint32_t id, const MenuItemRecord& m) {
   out_ << "  item " << hex32(id) << " menu\n";
-  if (m.type != kMenuTypeRef) out_ << "    type " << hex32(m.type) << "\n";
+  if (m.type != kMenuType) out_ << "    type " << hex32(m.type) << "\n";
   common(m.sourceItem, m.reserved, m.name, m.secondName);
   out_ << "    caption " << quote(m.caption) << "\n";
   out_ << "    level " << m.level << "\n";
