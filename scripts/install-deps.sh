@@ -20,6 +20,9 @@ packages=(
   pulseaudio alsa-utils libasound2-plugins dbus-daemon
   # tests: the pointer shape the X server shows
   libxfixes-dev
+  # the Debian package: dependencies computed by dpkg-shlibdeps (which CPack finds
+  # ELF files for with file), the manual page checked with groff
+  dpkg-dev file groff-base
 )
 
 missing=()

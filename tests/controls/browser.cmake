@@ -13,3 +13,4 @@ qelto_add_test(NAME controls_browser_test SOURCES browser_test.cpp browser_javas
                LIBS qelto_controls browser_test_server DISPLAY TIMEOUT 600)
 add_dependencies(controls_browser_test browser_test_forms)
 target_include_directories(controls_browser_test PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+qelto_add_test(NAME controls_browser_process_test SOURCES browser_process_test.cpp LIBS qelto_controls DISPLAY)

@@ -115,6 +115,26 @@ class Screen {
     XSendEvent(d_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XSync(d_, False);
   }
+  // Collects start-up notification messages sent to the root window (in
+  // 20-byte pieces); true once one is complete, which `message` then holds.
+  bool readStartupMessage(std::string& message) {
+    Atom begin = XInternAtom(d_, "_NET_STARTUP_INFO_BEGIN", False);
+    Atom more = XInternAtom(d_, "_NET_STARTUP_INFO", False);
+    while (XPending(d_)) {
+      XEvent e;
+      XNextEvent(d_, &e);
+      if (e.type != ClientMessage || (e.xclient.message_type != begin && e.xclient.message_type != more)) continue;
+      if (e.xclient.message_type == begin) startup_.clear();
+      for (char c : std::string(e.xclient.data.b, 20)) {
+        if (c == '\0') {
+          message = startup_;
+          return true;
+        }
+        startup_ += c;
+      }
+    }
+    return false;
+  }
   std::string instanceName(Window w) const {
     XClassHint hint{};
     std::string name;
@@ -128,6 +148,7 @@ class Screen {
 
  private:
   Display* d_;
+  std::string startup_;
 };
 
 // A long-running process; killed with its group when the test ends.
@@ -237,8 +258,17 @@ TEST_F(DesktopProcessTest, SecondStartBringsTheRunningClientForwardAndEnds) {
       10000))
       << "the cover window did not come to the front";
 
+  // The second start comes from a launcher with start-up notification: the
+  // running client completes it, so the launcher's busy cursor stops.
+  XSelectInput(d, screen_.root(), PropertyChangeMask);
+  XSync(d, True);
+  setenv("DESKTOP_STARTUP_ID", "qelto-second-start_TIME0", 1);
   ChildRun second = runChild(link.string(), "", {}, 30);
+  unsetenv("DESKTOP_STARTUP_ID");
   EXPECT_EQ(second.exitCode, 0) << second.all();
+  std::string startupMessage;
+  EXPECT_TRUE(waitUntil([&] { return screen_.readStartupMessage(startupMessage); }, 10000));
+  EXPECT_EQ(startupMessage, "remove: ID=\"qelto-second-start_TIME0\"");
   EXPECT_TRUE(first.alive());
   bool forward = waitUntil(
       [&] {
