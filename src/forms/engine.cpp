@@ -251,9 +251,7 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
     if (!cw || !pw::isWindow(cw) || form->window != window) return fail();
     childId += kChildIdStep;
     Impl::setObjectOf(form->liveItems.items[*it], cw);
-    d.itemWindows[cw] = {formId, itemId};
-    d.previousProcedures[cw] = pw::replaceProcedure(cw, [&d](WindowHandle w, std::uint32_t id, pw::MessageParam a,
-                                                              pw::MessageParam b) { return d.controlProcedure(w, id, a, b); });
+    d.adoptControlWindow(cw, formId, itemId);
   }
   // 7, 8. Every control is a child of the form window; item order is top-to-bottom order.
   WindowHandle above = 0;

@@ -85,6 +85,8 @@ struct Engine::Impl {
                                           bool modalLoad, const std::vector<platform::MenuEntry>& menuBar);
   platform::MessageResult formProcedure(platform::WindowHandle w, std::uint32_t id, platform::MessageParam a,
                                         platform::MessageParam b);
+  // Records a control's window as its item's and subclasses it with controlProcedure.
+  void adoptControlWindow(platform::WindowHandle w, std::uint32_t formId, std::uint32_t itemId);
   platform::MessageResult controlProcedure(platform::WindowHandle w, std::uint32_t id, platform::MessageParam a,
                                            platform::MessageParam b);
   void applyFrameStyle(platform::WindowHandle w);

@@ -245,11 +245,7 @@ void Engine::Impl::rebuildControl(LoadedForm& form, std::uint32_t itemId) {
   setObjectOf(*live, fresh);
   itemWindows.erase(old);
   previousProcedures.erase(old);
-  itemWindows[fresh] = {form.id, itemId};
-  previousProcedures[fresh] = pw::replaceProcedure(
-      fresh, [this](WindowHandle w, std::uint32_t id, pw::MessageParam a, pw::MessageParam b) {
-        return controlProcedure(w, id, a, b);
-      });
+  adoptControlWindow(fresh, form.id, itemId);
   pw::placeBelow(fresh, old);
   pw::sendMessage(fresh, kFormLoadedMessage);
   pw::sendMessage(fresh, kFormShownMessage);

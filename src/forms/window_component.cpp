@@ -377,31 +377,4 @@ pw::MessageResult Engine::Impl::formProcedure(WindowHandle w, std::uint32_t id, 
   }
 }
 
-// Every control's window passes its focus changes to its item's common events.
-pw::MessageResult Engine::Impl::controlProcedure(WindowHandle w, std::uint32_t id, pw::MessageParam a,
-                                                 pw::MessageParam b) {
-  pw::WindowProcedure previous;
-  if (auto it = previousProcedures.find(w); it != previousProcedures.end()) previous = it->second;
-  detail::ItemRef ref;
-  if (auto it = itemWindows.find(w); it != itemWindows.end()) ref = it->second;
-  if (ref.formId && (id == pw::msg::kSetFocus || id == pw::msg::kKillFocus)) {
-    if (id == pw::msg::kSetFocus)
-      if (LoadedForm* form = table.find(ref.formId)) form->lastFocus = w;
-    pw::MessageResult r = pw::callProcedure(previous, w, id, a, b);
-    raise(ref.formId, ref.itemId, id == pw::msg::kSetFocus ? commonevent::kGotFocus : commonevent::kLostFocus, {},
-          nullptr);
-    return r;
-  }
-  pw::MessageResult r = pw::callProcedure(previous, w, id, a, b);
-  if (id == pw::msg::kFinalDestroy && !rebuilding && ref.formId) {
-    // The control's destruction (when it did not report it itself).
-    if (LoadedForm* form = table.find(ref.formId))
-      if (Item* item = form->liveItems.find(ref.itemId); item && objectOf(*item) == w)
-        setObjectOf(*item, 0);
-    itemWindows.erase(w);
-    previousProcedures.erase(w);
-  }
-  return r;
-}
-
 }  // namespace qelto::forms

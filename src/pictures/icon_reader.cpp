@@ -1,6 +1,4 @@
 // Icon and cursor files: directory choice and the chosen image.
-#include <png.h>
-
 #include <cstring>
 #include <new>
 
@@ -14,27 +12,14 @@ constexpr std::size_t kDirectoryEntryBytes = 16;
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 bool DecodePngImage(const std::uint8_t* bytes, std::size_t size, IconImage& out) {
-  if (!PngChunksFit(bytes, size)) return false;
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes, size)) {
-    png_image_free(&image);
-    return false;
-  }
-  image.format = PNG_FORMAT_BGRA;
-  if (!PictureSizeAllowed(image.width, image.height)) {
-    png_image_free(&image);
-    return false;
-  }
-  out.width = static_cast<std::int32_t>(image.width);
-  out.height = static_cast<std::int32_t>(image.height);
-  out.hasAlpha = true;
-  out.mask.clear();
-  out.pixels.assign(PNG_IMAGE_SIZE(image), 0);
-  const bool ok = png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return ok;
+  return ReadPngBgra(bytes, size, [&](std::int32_t width, std::int32_t height, std::size_t pixelBytes) {
+    out.width = width;
+    out.height = height;
+    out.hasAlpha = true;
+    out.mask.clear();
+    out.pixels.assign(pixelBytes, 0);
+    return out.pixels.data();
+  });
 }
 
 }  // namespace

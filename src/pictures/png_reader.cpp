@@ -18,28 +18,35 @@ bool PngChunksFit(const std::uint8_t* bytes, std::size_t size) {
   return false;
 }
 
-PictureData* DecodePng(const std::uint8_t* bytes, std::size_t size) {
-  if (bytes == nullptr || size < 8 || !PngChunksFit(bytes, size)) return nullptr;
+bool ReadPngBgra(const std::uint8_t* bytes, std::size_t size, const PngPixelsAllocator& allocate) {
+  if (bytes == nullptr || size < 8 || !PngChunksFit(bytes, size)) return false;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes, size)) {
     png_image_free(&image);
-    return nullptr;
+    return false;
   }
   image.format = PNG_FORMAT_BGRA;
-  if (!PictureSizeAllowed(image.width, image.height)) {
+  std::uint8_t* pixels = PictureSizeAllowed(image.width, image.height)
+                             ? allocate(static_cast<std::int32_t>(image.width), static_cast<std::int32_t>(image.height),
+                                        PNG_IMAGE_SIZE(image))
+                             : nullptr;
+  if (pixels == nullptr) {
     png_image_free(&image);
-    return nullptr;
+    return false;
   }
-  PictureData* picture = NewPicture(KindPng, static_cast<std::int32_t>(image.width),
-                                    static_cast<std::int32_t>(image.height), PNG_IMAGE_SIZE(image));
-  if (picture == nullptr) {
-    png_image_free(&image);
-    return nullptr;
-  }
-  const bool ok = png_image_finish_read(&image, nullptr, picture->pixels, 0, nullptr) != 0;
+  const bool ok = png_image_finish_read(&image, nullptr, pixels, 0, nullptr) != 0;
   png_image_free(&image);
+  return ok;
+}
+
+PictureData* DecodePng(const std::uint8_t* bytes, std::size_t size) {
+  PictureData* picture = nullptr;
+  const bool ok = ReadPngBgra(bytes, size, [&](std::int32_t width, std::int32_t height, std::size_t pixelBytes) {
+    picture = NewPicture(KindPng, width, height, pixelBytes);
+    return picture ? picture->pixels : nullptr;
+  });
   if (!ok) {
     FreePicture(picture);
     return nullptr;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <streambuf>
 #include <vector>
@@ -54,6 +55,12 @@ PictureData* DecodeIconFile(const std::uint8_t* bytes, std::size_t size, int pre
 PictureData* DecodeGif(const std::uint8_t* bytes, std::size_t size);
 PictureData* DecodePcx(const std::uint8_t* bytes, std::size_t size);
 PictureData* DecodePng(const std::uint8_t* bytes, std::size_t size);
+
+// Reads a PNG in memory as blue-green-red-alpha rows, top-down, into the block
+// allocate(width, height, bytes) answers once the size is known and allowed
+// (null: refused). False when it cannot be read.
+using PngPixelsAllocator = std::function<std::uint8_t*(std::int32_t width, std::int32_t height, std::size_t bytes)>;
+bool ReadPngBgra(const std::uint8_t* bytes, std::size_t size, const PngPixelsAllocator& allocate);
 
 // Whether every PNG chunk up to IEND lies within the bytes. libpng allocates a chunk's
 // declared length before reading it; this keeps its memory bounded by the input.

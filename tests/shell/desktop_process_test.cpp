@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,7 +189,17 @@ class DesktopProcessTest : public ::testing::Test {
     setenv("XDG_CACHE_HOME", (home_ / ".cache").c_str(), 1);
     ASSERT_TRUE(screen_.display()) << "no display";
   }
-  void TearDown() override { fs::remove_all(home_); }
+  void TearDown() override {
+    // Helpers the clients started with the private home (the accessibility bus) go with it.
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      std::string pid = entry.path().filename();
+      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream cmdline(entry.path() / "cmdline");
+      std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+      if (args.find(home_.string()) != std::string::npos) kill(std::stoi(pid), SIGKILL);
+    }
+    fs::remove_all(home_);
+  }
 
   fs::path home_;
   Screen screen_;
