@@ -83,8 +83,11 @@ std::optional<int> startDesktopProcess(int argc, char** argv) {
   g_set_prgname(kProgramName);
   switch (platform::claimSingleInstance(kInstanceSelection, [](const std::string&) { bringCurrentWindowForward(); })) {
     case platform::InstanceRole::First:
-    case platform::InstanceRole::NoDisplay:
       return std::nullopt;
+    case platform::InstanceRole::NoDisplay:
+      // Nothing can be shown: say so instead of letting the toolkit abort later.
+      std::fprintf(stderr, "%s: cannot open the display\n", kProgramName);
+      return 1;
     case platform::InstanceRole::Forwarded:
       return 0;
     case platform::InstanceRole::NoAnswer:

@@ -242,6 +242,17 @@ TEST_F(DesktopProcessTest, InformationOptionsPrintAndExitWithoutAWindow) {
   }
 }
 
+TEST_F(DesktopProcessTest, PlainStartWithoutADisplayEndsWithAMessage) {
+  std::string out;
+  if (FILE* f = popen(("env -u DISPLAY timeout 20 '" + client() + "' 2>&1; echo \"exit $?\"").c_str(), "r")) {
+    char buf[512];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+    pclose(f);
+  }
+  EXPECT_NE(out.find("cannot open the display"), std::string::npos) << out;
+  EXPECT_NE(out.find("exit 1\n"), std::string::npos) << out;
+}
+
 TEST_F(DesktopProcessTest, SecondStartBringsTheRunningClientForwardAndEnds) {
   // Started under another file name, the client still names itself qelto-client.
   fs::path link = home_ / "game";
