@@ -22,14 +22,14 @@ void fill(pw::Bitmap& target, const pw::Rect& r, pw::Colour colour) {
 
 // Draws a frame onto the canvas at (x, y); pixels of the transparent colour
 // leave the canvas as it was.
-void drawFrame(pw::Bitmap& canvas, const pw::Bitmap& frame, int x, int y, const pictures::GifFrame& spec) {
-  if (!spec.transparent) {
+void drawFrame(pw::Bitmap& canvas, const pw::Bitmap& frame, int x, int y, const pictures::GifFrame& info) {
+  if (!info.transparent) {
     pw::DeviceContext dc;
     dc.selectBitmap(canvas);
     pw::bitBlt(dc, x, y, frame.width(), frame.height(), frame, 0, 0, pw::kSrcCopy);
     return;
   }
-  const std::uint32_t key = pw::pixelFromColour(spec.transparentColour) & 0xFFFFFF;
+  const std::uint32_t key = pw::pixelFromColour(info.transparentColour) & 0xFFFFFF;
   const std::uint32_t* src = frame.beginAccess();
   std::uint32_t* dst = canvas.beginAccess();
   const int sw = frame.strideWords(), dw = canvas.strideWords();
