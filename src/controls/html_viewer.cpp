@@ -646,13 +646,7 @@ bool getControlProperty(ControlWindow w, int own, PropertyValue* out) {
 }  // namespace
 
 ControlOperation htmlViewerInterface(std::int32_t number) {
-  switch (number) {
-    case forms::op::kCreate: return forms::asOperation<forms::CreateControlOp>(createControl);
-    case forms::op::kSetProperty: return forms::asOperation<forms::SetControlPropertyOp>(setControlProperty);
-    case forms::op::kGetAllProperties: return forms::asOperation<forms::GetAllPropertiesOp>(getAllProperties);
-    case forms::op::kGetProperty: return forms::asOperation<forms::GetControlPropertyOp>(getControlProperty);
-    default: return nullptr;
-  }
+  return forms::ControlOperations{createControl, setControlProperty, getAllProperties, getControlProperty}(number);
 }
 
 void registerHtmlViewer() {

@@ -199,13 +199,7 @@ forms::Bytes getAll(forms::ControlWindow w) {
 }  // namespace
 
 ControlOperation hyperLinkerInterface(std::int32_t number) {
-  switch (number) {
-    case forms::op::kCreate: return forms::asOperation<forms::CreateControlOp>(create);
-    case forms::op::kSetProperty: return forms::asOperation<forms::SetControlPropertyOp>(setProperty);
-    case forms::op::kGetAllProperties: return forms::asOperation<forms::GetAllPropertiesOp>(getAll);
-    case forms::op::kGetProperty: return forms::asOperation<forms::GetControlPropertyOp>(getProperty);
-    default: return nullptr;
-  }
+  return forms::ControlOperations{create, setProperty, getAll, getProperty}(number);
 }
 
 std::string linkAddress(std::int32_t linkKind, std::string_view mailAddress, std::string_view webAddress) {

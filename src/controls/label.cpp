@@ -247,18 +247,7 @@ forms::Bytes getAll(forms::ControlWindow w) {
 }  // namespace
 
 ControlOperation labelInterface(std::int32_t operation) {
-  switch (operation) {
-    case forms::op::kCreate:
-      return forms::asOperation<forms::CreateControlOp>(create);
-    case forms::op::kSetProperty:
-      return forms::asOperation<forms::SetControlPropertyOp>(setProperty);
-    case forms::op::kGetAllProperties:
-      return forms::asOperation<forms::GetAllPropertiesOp>(getAll);
-    case forms::op::kGetProperty:
-      return forms::asOperation<forms::GetControlPropertyOp>(getProperty);
-    default:
-      return nullptr;
-  }
+  return forms::ControlOperations{create, setProperty, getAll, getProperty}(operation);
 }
 
 }  // namespace qelto::controls

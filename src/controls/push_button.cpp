@@ -237,20 +237,8 @@ bool isDefault(forms::ControlWindow w) {
 }  // namespace
 
 ControlOperation pushButtonInterface(std::int32_t operation) {
-  switch (operation) {
-    case forms::op::kCreate:
-      return forms::asOperation<forms::CreateControlOp>(create);
-    case forms::op::kSetProperty:
-      return forms::asOperation<forms::SetControlPropertyOp>(setProperty);
-    case forms::op::kGetAllProperties:
-      return forms::asOperation<forms::GetAllPropertiesOp>(getAll);
-    case forms::op::kGetProperty:
-      return forms::asOperation<forms::GetControlPropertyOp>(getProperty);
-    case forms::op::kIsDefaultButton:
-      return forms::asOperation<forms::IsDefaultButtonOp>(isDefault);
-    default:
-      return nullptr;
-  }
+  if (operation == forms::op::kIsDefaultButton) return forms::asOperation<forms::IsDefaultButtonOp>(isDefault);
+  return forms::ControlOperations{create, setProperty, getAll, getProperty}(operation);
 }
 
 bool pushButtonLooksDefault(pw::WindowHandle window) {

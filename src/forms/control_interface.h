@@ -83,6 +83,25 @@ ControlOperation asOperation(Op routine) {
   return reinterpret_cast<ControlOperation>(routine);
 }
 
+// The four operations every control type hands out; its interface routine
+// answers a number with one of them (null for any other number).
+struct ControlOperations {
+  CreateControlOp create;
+  SetControlPropertyOp setProperty;
+  GetAllPropertiesOp getAll;
+  GetControlPropertyOp getProperty;
+
+  ControlOperation operator()(std::int32_t number) const {
+    switch (number) {
+      case op::kCreate: return asOperation(create);
+      case op::kSetProperty: return asOperation(setProperty);
+      case op::kGetAllProperties: return asOperation(getAll);
+      case op::kGetProperty: return asOperation(getProperty);
+      default: return nullptr;
+    }
+  }
+};
+
 // Private messages the engine sends to every item's window.
 constexpr std::uint32_t kFormLoadedMessage = 0x806F;
 constexpr std::uint32_t kFormShownMessage = 0x8076;
