@@ -5,6 +5,9 @@
 #   DISPLAY: runs on an Xvfb server without a window manager.
 #   WM:      runs on an Xvfb server with openbox (decorations, activation, focus).
 #   Tests on one server run one at a time; they share the screen and the pointer.
+#   Every DISPLAY or WM test runs twice: as <name> at a window scale of 1, and
+#   as <name>_scale2 with GDK_SCALE=2, where the layer's pixels are logical and
+#   the X server's are twice as many.
 
 set(QELTO_TEST_SUPPORT ${PROJECT_SOURCE_DIR}/tests/support)
 
@@ -26,6 +29,26 @@ foreach(server plain wm)
   set_tests_properties(xserver_${server}_stop PROPERTIES FIXTURES_CLEANUP xserver_${server} RESOURCE_LOCK xserver_${server})
 endforeach()
 
+# Display tests not yet made right at a window scale of 2; they run at scale 1 only.
+set(QELTO_SCALE2_PENDING
+  platform_window_geometry_test
+  platform_window_manager_test
+  platform_input_test
+  platform_foreign_widget_host_test
+  platform_window_drawing_test
+  pictures_shaped_window_test
+  forms_engine_test
+  forms_client_forms_display_test
+  controls_hyper_linker_test
+  controls_pic_btn_test
+  controls_label_test
+  controls_push_button_test
+  controls_drawn_controls_test
+  controls_browser_test
+  commands_screen_commands_test
+  commands_form_commands_test
+)
+
 function(qelto_add_test)
   cmake_parse_arguments(T "DISPLAY;WM" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -45,6 +68,12 @@ function(qelto_add_test)
     # GTK, fontconfig and WebKit keep caches for the life of the process; leak checks are for our own code.
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
     set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED xserver_${server} RESOURCE_LOCK xserver_${server})
+    if(NOT T_NAME IN_LIST QELTO_SCALE2_PENDING)
+      add_test(NAME ${T_NAME}_scale2
+               COMMAND ${QELTO_TEST_SUPPORT}/on-display.sh ${CMAKE_BINARY_DIR}/xserver-${server} $<TARGET_FILE:${T_NAME}>)
+      set_tests_properties(${T_NAME}_scale2 PROPERTIES FIXTURES_REQUIRED xserver_${server} RESOURCE_LOCK xserver_${server}
+                                                       TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env};GDK_SCALE=2")
+    endif()
   else()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   endif()

@@ -53,6 +53,12 @@ inline void pumpFor(int ms) {
   pumpUntil([] { return false; }, ms);
 }
 
+// The window scale GDK works at (GDK_SCALE or the desktop's setting): one of
+// the layer's logical pixels covers scale × scale pixels of the X server.
+inline int displayScale() {
+  return gdk_window_get_scale_factor(gdk_get_default_root_window());
+}
+
 // The colour the screen shows at a point, as 0xRRGGBB (0xFFFFFFFF when it cannot be read).
 inline std::uint32_t screenPixel(int x, int y) {
   gdk_display_sync(gdk_display_get_default());
