@@ -15,12 +15,13 @@
 // process, the web and network processes) during each load: it measures the
 // work, not the waiting, and holds better while other programs run.
 //
-//   browser_load_bench [--rounds N] [--warmup N] [--settle-ms N] [--runs N] [--cpu N]
+//   browser_load_bench [--rounds N] [--warmup N] [--settle-ms N] [--runs N] [--cpu N] [--scripted]
 //
 // --runs repeats the whole measurement in the same process, to see whether
 // repeated runs agree. --cpu N keeps every process of the run on processor N:
 // on a busy machine both views then wait for the same competitors, instead of
 // each web process for those of the processor it happened to be placed on.
+// --scripted loads a page with a script of its own instead of a plain one.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -65,17 +66,26 @@ forms::HandlerResult OnDocumentReady(std::span<const std::uint64_t>) {
   return {};
 }
 
+// The page, without a script of its own (the browser needs no script
+// engine for it) or with one, as the site's pages have.
 const char kPage[] =
     "<!DOCTYPE html><html><head><meta charset='utf-8'><title>bench</title><style>p{font:16px sans-serif}</style>"
     "</head><body><h1>A local page</h1><p>Some text, a list and a table.</p><ul><li>one</li><li>two</li></ul>"
     "<table><tr><td>a</td><td>b</td></tr></table></body></html>";
+const char kScriptedPage[] =
+    "<!DOCTYPE html><html><head><meta charset='utf-8'><title>bench</title><style>p{font:16px sans-serif}</style>"
+    "<script>addEventListener('DOMContentLoaded', function () { document.querySelector('p').textContent += ' "
+    "Ready.'; });</script></head><body><h1>A local page</h1><p>Some text, a list and a table.</p><ul><li>one</li>"
+    "<li>two</li></ul><table><tr><td>a</td><td>b</td></tr></table></body></html>";
 
 testing::BrowserTestServer& server() {
   static testing::BrowserTestServer s;
-  static bool paged = (s.page("/page.html", kPage), true);
+  static bool paged = (s.page("/plain.html", kPage), s.page("/scripted.html", kScriptedPage), true);
   (void)paged;
   return s;
 }
+
+std::string g_pagePath = "/plain.html";
 
 void runUntil(const int& counter, int target) {
   while (counter < target) {
@@ -153,59 +163,80 @@ void findProcessTree() {
       if (parent == g_tree[i]) g_tree.push_back(pid);
 }
 
-std::uint64_t treeCpuNs() {
+std::uint64_t processCpuNs(int pid) {
   std::uint64_t total = 0;
-  for (int pid : g_tree) {
-    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* d = opendir(tasks.c_str());
-    if (!d) continue;
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      std::ifstream stat(tasks + "/" + e->d_name + "/schedstat");
-      std::uint64_t ns = 0;
-      if (stat >> ns) total += ns;
-    }
-    closedir(d);
+  std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* d = opendir(tasks.c_str());
+  if (!d) return 0;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream stat(tasks + "/" + e->d_name + "/schedstat");
+    std::uint64_t ns = 0;
+    if (stat >> ns) total += ns;
   }
+  closedir(d);
   return total;
+}
+
+struct CpuNs {
+  std::uint64_t own = 0;  // this process (the toolkit side of both views, and the page server's thread)
+  std::uint64_t all = 0;
+};
+
+// Read before a load with this process last and after it with this process
+// first, so that reading the other processes' counters falls outside the load.
+CpuNs treeCpuNs(bool ownFirst) {
+  CpuNs t;
+  std::uint64_t others = 0;
+  if (ownFirst) t.own = processCpuNs(g_tree.front());
+  for (std::size_t i = 1; i < g_tree.size(); ++i) others += processCpuNs(g_tree[i]);
+  if (!ownFirst) t.own = processCpuNs(g_tree.front());
+  t.all = t.own + others;
+  return t;
 }
 
 struct Sample {
   double wallMs;
   double cpuMs;
+  double ownCpuMs;
 };
+
+Sample sample(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end, CpuNs before,
+              CpuNs after) {
+  return {std::chrono::duration<double, std::milli>(end - start).count(),
+          static_cast<double>(after.all - before.all) / 1e6, static_cast<double>(after.own - before.own) / 1e6};
+}
 
 int g_serial = 0;
 
 // A fresh query each time: the server answers "no-store", and nothing comes from a cache.
-std::string nextAddress() { return server().url("/page.html?" + std::to_string(++g_serial)); }
+std::string nextAddress() { return server().url(g_pagePath + "?" + std::to_string(++g_serial)); }
 
 Sample loadWithControl() {
   std::string address = nextAddress();
   Text t = newText(address);
   std::uint64_t words = forms::pointerWords(t);
   int target = g_ready + 1;
-  std::uint64_t cpu = treeCpuNs();
+  CpuNs cpu = treeCpuNs(false);
   auto start = std::chrono::steady_clock::now();
   forms::Engine::instance().writeProperty(kForm, kBrowser, kUrlProperty, 0, static_cast<std::uint32_t>(words),
                                           static_cast<std::uint32_t>(words >> 32));
   runUntil(g_ready, target);
   auto end = std::chrono::steady_clock::now();
-  cpu = treeCpuNs() - cpu;
+  Sample s = sample(start, end, cpu, treeCpuNs(true));
   runtimeFree(t);
-  return {std::chrono::duration<double, std::milli>(end - start).count(), static_cast<double>(cpu) / 1e6};
+  return s;
 }
 
 Sample loadWithBareView() {
   std::string address = nextAddress();
   int target = g_bareFinished + 1;
-  std::uint64_t cpu = treeCpuNs();
+  CpuNs cpu = treeCpuNs(false);
   auto start = std::chrono::steady_clock::now();
   webkit_web_view_load_uri(g_bare, address.c_str());
   runUntil(g_bareFinished, target);
   auto end = std::chrono::steady_clock::now();
-  cpu = treeCpuNs() - cpu;
-  return {std::chrono::duration<double, std::milli>(end - start).count(), static_cast<double>(cpu) / 1e6};
+  return sample(start, end, cpu, treeCpuNs(true));
 }
 
 // The q-quantile, interpolated between the sorted samples.
@@ -225,10 +256,15 @@ struct Options {
   int settleMs = 30;
   int runs = 1;
   int cpu = -1;  // all processes on this processor; -1: wherever the system puts them
+  bool scripted = false;
 };
 
 bool parse(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--scripted")) {
+      o->scripted = true;
+      continue;
+    }
     int* target = !std::strcmp(argv[i], "--rounds")      ? &o->rounds
                   : !std::strcmp(argv[i], "--warmup")    ? &o->warmup
                   : !std::strcmp(argv[i], "--settle-ms") ? &o->settleMs
@@ -290,7 +326,7 @@ int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   Options o;
   if (!parse(argc, argv, &o)) {
-    std::fprintf(stderr, "usage: %s [--rounds N] [--warmup N] [--settle-ms N] [--runs N] [--cpu N]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--rounds N] [--warmup N] [--settle-ms N] [--runs N] [--cpu N] [--scripted]\n", argv[0]);
     return 2;
   }
   if (o.cpu >= 0) {
@@ -303,15 +339,17 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (o.scripted) g_pagePath = "/scripted.html";
+  findProcessTree();
   setUpControl();
   setUpBareView();
-  std::printf("From url written to DocumentReady (control) / load finished (bare view), one page on 127.0.0.1;\n"
+  std::printf("From url written to DocumentReady (control) / load finished (bare view), page %s on 127.0.0.1;\n"
               "%d rounds of one load each, turns alternating, after %d warm-up rounds; %d ms idle after each load; %s\n",
-              o.rounds, o.warmup, o.settleMs,
+              g_pagePath.c_str(), o.rounds, o.warmup, o.settleMs,
               o.cpu >= 0 ? ("all processes on processor " + std::to_string(o.cpu)).c_str() : "processors unpinned");
   std::vector<double> wallRatios, cpuRatios;
   for (int run = 0; run < o.runs; ++run) {
-    std::vector<double> controlWall, bareWall, controlCpu, bareCpu;
+    std::vector<double> controlWall, bareWall, controlCpu, bareCpu, controlOwn, bareOwn;
     for (int round = -o.warmup; round < o.rounds; ++round) {
       if (round == 0) findProcessTree();  // the web processes are running by now
       Sample c, b;
@@ -330,10 +368,13 @@ int main(int argc, char** argv) {
       bareWall.push_back(b.wallMs);
       controlCpu.push_back(c.cpuMs);
       bareCpu.push_back(b.cpuMs);
+      controlOwn.push_back(c.ownCpuMs);
+      bareOwn.push_back(b.ownCpuMs);
     }
     std::printf("run %d (%zu processes)\n", run + 1, g_tree.size());
     wallRatios.push_back(report("wall time", controlWall, bareWall));
     cpuRatios.push_back(report("processor time, all processes", controlCpu, bareCpu));
+    report("processor time, this process only", controlOwn, bareOwn);
     std::fflush(stdout);
   }
   if (o.runs > 1) {
