@@ -4,9 +4,9 @@
 // same server.
 //
 // Each round loads the page once in each, the two taking turns going first
-// (control-bare, bare-control, ...), so both see the same machine load; the
-// main loop then runs idle for a moment so that neither load overlaps the
-// other's painting. Warm-up rounds are discarded. Reported per side: median,
+// (control-bare, bare-control, ...), so both see the same machine load; after
+// each load the main loop runs until the processes are idle again, so that
+// no load overlaps what follows the other's (painting). Warm-up rounds are discarded. Reported per side: median,
 // quartiles and interquartile range; then the ratio of the medians, the
 // median of the per-round ratios, and a bootstrap interval of the ratio of
 // medians (rounds resampled), which says how far the machine's noise moves it.
@@ -94,14 +94,12 @@ void runUntil(const int& counter, int target) {
   }
 }
 
-// Lets both views finish what follows a load (painting, the history) before the next one starts.
-void settle(int ms) {
+void runFor(int ms) {
   bool done = false;
-  guint source = g_timeout_add(static_cast<guint>(ms), [](gpointer d) -> gboolean {
+  g_timeout_add(static_cast<guint>(ms), [](gpointer d) -> gboolean {
     *static_cast<bool*>(d) = true;
     return G_SOURCE_REMOVE;
   }, &done);
-  (void)source;
   while (!done) {
     g_main_context_iteration(nullptr, TRUE);
     platform::processPendingMessages();
@@ -195,6 +193,24 @@ CpuNs treeCpuNs(bool ownFirst) {
   return t;
 }
 
+// Lets both views finish what follows a load (painting, the history) before
+// the next one starts: at least minMs, then until the process tree has used
+// less than a tenth of a processor for 10 ms (at most one second more).
+int g_settleTotalMs = 0, g_settles = 0;
+
+void settle(int minMs) {
+  auto start = std::chrono::steady_clock::now();
+  runFor(minMs);
+  for (int i = 0; i < 100; ++i) {
+    std::uint64_t before = treeCpuNs(true).all;
+    runFor(10);
+    if (treeCpuNs(true).all - before < 1'000'000) break;
+  }
+  g_settleTotalMs += static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  ++g_settles;
+}
+
 struct Sample {
   double wallMs;
   double cpuMs;
@@ -253,7 +269,7 @@ double median(const std::vector<double>& v) { return quantile(v, 0.5); }
 struct Options {
   int rounds = 200;
   int warmup = 20;
-  int settleMs = 30;
+  int settleMs = 10;
   int runs = 1;
   int cpu = -1;  // all processes on this processor; -1: wherever the system puts them
   bool scripted = false;
@@ -344,7 +360,8 @@ int main(int argc, char** argv) {
   setUpControl();
   setUpBareView();
   std::printf("From url written to DocumentReady (control) / load finished (bare view), page %s on 127.0.0.1;\n"
-              "%d rounds of one load each, turns alternating, after %d warm-up rounds; %d ms idle after each load; %s\n",
+              "%d rounds of one load each, turns alternating, after %d warm-up rounds; after each load at least %d ms and\n"
+              "until the processes are idle; %s\n",
               g_pagePath.c_str(), o.rounds, o.warmup, o.settleMs,
               o.cpu >= 0 ? ("all processes on processor " + std::to_string(o.cpu)).c_str() : "processors unpinned");
   std::vector<double> wallRatios, cpuRatios;
@@ -371,7 +388,9 @@ int main(int argc, char** argv) {
       controlOwn.push_back(c.ownCpuMs);
       bareOwn.push_back(b.ownCpuMs);
     }
-    std::printf("run %d (%zu processes)\n", run + 1, g_tree.size());
+    std::printf("run %d (%zu processes, %.0f ms to idle after a load on average)\n", run + 1, g_tree.size(),
+                g_settles ? static_cast<double>(g_settleTotalMs) / g_settles : 0.0);
+    g_settleTotalMs = g_settles = 0;
     wallRatios.push_back(report("wall time", controlWall, bareWall));
     cpuRatios.push_back(report("processor time, all processes", controlCpu, bareCpu));
     report("processor time, this process only", controlOwn, bareOwn);
