@@ -1,16 +1,43 @@
 // From a written address to the page's DocumentReady for a page on loopback:
 // the browser control on a form beside a bare WebKit view in a plain toolkit
-// window (the reference), loading the same page alternately in the same run.
-// The ratio of their medians is the counter "control/bare" of the control's run.
-#include <benchmark/benchmark.h>
+// window (the reference), in the same process, loading the same page from the
+// same server.
+//
+// Each round loads the page once in each, the two taking turns going first
+// (control-bare, bare-control, ...), so both see the same machine load; the
+// main loop then runs idle for a moment so that neither load overlaps the
+// other's painting. Warm-up rounds are discarded. Reported per side: median,
+// quartiles and interquartile range; then the ratio of the medians, the
+// median of the per-round ratios, and a bootstrap interval of the ratio of
+// medians (rounds resampled), which says how far the machine's noise moves it.
+//
+// Besides the wall time, the processor time of the whole process tree (this
+// process, the web and network processes) during each load: it measures the
+// work, not the waiting, and holds better while other programs run.
+//
+//   browser_load_bench [--rounds N] [--warmup N] [--settle-ms N] [--runs N] [--cpu N]
+//
+// --runs repeats the whole measurement in the same process, to see whether
+// repeated runs agree. --cpu N keeps every process of the run on processor N:
+// on a busy machine both views then wait for the same competitors, instead of
+// each web process for those of the processor it happened to be placed on.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <dirent.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 #include "browser_test_server.h"
 #include "controls/html_viewer.h"
@@ -57,10 +84,21 @@ void runUntil(const int& counter, int target) {
   }
 }
 
+// Lets both views finish what follows a load (painting, the history) before the next one starts.
+void settle(int ms) {
+  bool done = false;
+  guint source = g_timeout_add(static_cast<guint>(ms), [](gpointer d) -> gboolean {
+    *static_cast<bool*>(d) = true;
+    return G_SOURCE_REMOVE;
+  }, &done);
+  (void)source;
+  while (!done) {
+    g_main_context_iteration(nullptr, TRUE);
+    platform::processPendingMessages();
+  }
+}
+
 void setUpControl() {
-  static bool done = false;
-  if (done) return;
-  done = true;
   forms::registerEngineWithFrame();
   initRuntime();
   controls::registerHtmlViewer();
@@ -70,104 +108,237 @@ void setUpControl() {
   runtimeNotify(forms::notifycode::kLoadForm, reinterpret_cast<std::intptr_t>(&r), 0);
 }
 
-WebKitWebView* bareView() {
-  static WebKitWebView* view = [] {
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-    gtk_window_move(GTK_WINDOW(window), 820, 0);
-    GtkWidget* v = webkit_web_view_new();
-    gtk_container_add(GTK_CONTAINER(window), v);
-    gtk_widget_show_all(window);
-    g_signal_connect(v, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer) {
-                       if (e == WEBKIT_LOAD_FINISHED) ++g_bareFinished;
-                     }),
-                     nullptr);
-    return WEBKIT_WEB_VIEW(v);
-  }();
-  return view;
+WebKitWebView* g_bare = nullptr;
+
+void setUpBareView() {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+  gtk_window_move(GTK_WINDOW(window), 800, 0);
+  GtkWidget* v = webkit_web_view_new();
+  gtk_container_add(GTK_CONTAINER(window), v);
+  gtk_widget_show_all(window);
+  g_signal_connect(v, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer) {
+                     if (e == WEBKIT_LOAD_FINISHED) ++g_bareFinished;
+                   }),
+                   nullptr);
+  g_bare = WEBKIT_WEB_VIEW(v);
 }
 
+// The processor time of this process and all it started (web, network and
+// sandbox processes), in ns, summed over their threads' scheduler run times.
+// Unlike the wall time it does not grow while other programs hold the processors.
+std::vector<int> g_tree;
+
+void findProcessTree() {
+  std::vector<std::pair<int, int>> parents;  // pid, parent
+  if (DIR* d = opendir("/proc")) {
+    while (dirent* e = readdir(d)) {
+      int pid = std::atoi(e->d_name);
+      if (pid <= 0) continue;
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      // pid (name) state ppid ...: the name may hold spaces, so read after its last ')'.
+      std::size_t close = line.rfind(')');
+      if (close == std::string::npos) continue;
+      char state;
+      int parent;
+      if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2) parents.emplace_back(pid, parent);
+    }
+    closedir(d);
+  }
+  g_tree = {getpid()};
+  for (std::size_t i = 0; i < g_tree.size(); ++i)
+    for (auto [pid, parent] : parents)
+      if (parent == g_tree[i]) g_tree.push_back(pid);
+}
+
+std::uint64_t treeCpuNs() {
+  std::uint64_t total = 0;
+  for (int pid : g_tree) {
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* d = opendir(tasks.c_str());
+    if (!d) continue;
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream stat(tasks + "/" + e->d_name + "/schedstat");
+      std::uint64_t ns = 0;
+      if (stat >> ns) total += ns;
+    }
+    closedir(d);
+  }
+  return total;
+}
+
+struct Sample {
+  double wallMs;
+  double cpuMs;
+};
 
 int g_serial = 0;
 
-double loadWithControl() {
-  // A fresh query each time: the server answers "no-store", and nothing comes from a cache.
-  std::string address = server().url("/page.html?c" + std::to_string(++g_serial));
+// A fresh query each time: the server answers "no-store", and nothing comes from a cache.
+std::string nextAddress() { return server().url("/page.html?" + std::to_string(++g_serial)); }
+
+Sample loadWithControl() {
+  std::string address = nextAddress();
   Text t = newText(address);
   std::uint64_t words = forms::pointerWords(t);
   int target = g_ready + 1;
+  std::uint64_t cpu = treeCpuNs();
   auto start = std::chrono::steady_clock::now();
   forms::Engine::instance().writeProperty(kForm, kBrowser, kUrlProperty, 0, static_cast<std::uint32_t>(words),
                                           static_cast<std::uint32_t>(words >> 32));
   runUntil(g_ready, target);
   auto end = std::chrono::steady_clock::now();
+  cpu = treeCpuNs() - cpu;
   runtimeFree(t);
-  return std::chrono::duration<double>(end - start).count();
+  return {std::chrono::duration<double, std::milli>(end - start).count(), static_cast<double>(cpu) / 1e6};
 }
 
-double loadWithBareView() {
-  std::string address = server().url("/page.html?b" + std::to_string(++g_serial));
+Sample loadWithBareView() {
+  std::string address = nextAddress();
   int target = g_bareFinished + 1;
+  std::uint64_t cpu = treeCpuNs();
   auto start = std::chrono::steady_clock::now();
-  webkit_web_view_load_uri(bareView(), address.c_str());
+  webkit_web_view_load_uri(g_bare, address.c_str());
   runUntil(g_bareFinished, target);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto end = std::chrono::steady_clock::now();
+  cpu = treeCpuNs() - cpu;
+  return {std::chrono::duration<double, std::milli>(end - start).count(), static_cast<double>(cpu) / 1e6};
 }
 
-// Both views warm (their web processes started, the page's first load done) before timing.
-void warmUp() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  setUpControl();
-  for (int i = 0; i < 3; ++i) {
-    loadWithControl();
-    loadWithBareView();
-  }
-}
-
-void BM_BareViewLoad(benchmark::State& state) {
-  warmUp();
-  for (auto _ : state) {
-    double s = loadWithBareView();
-
-    state.SetIterationTime(s);
-    loadWithControl();  // interleaved, so both see the same machine load
-  }
-}
-
-double median(std::vector<double> v) {
+// The q-quantile, interpolated between the sorted samples.
+double quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+  double pos = q * static_cast<double>(v.size() - 1);
+  auto i = static_cast<std::size_t>(pos);
+  double f = pos - static_cast<double>(i);
+  return i + 1 < v.size() ? v[i] * (1 - f) + v[i + 1] * f : v[i];
 }
+double median(const std::vector<double>& v) { return quantile(v, 0.5); }
 
-void BM_ControlLoad(benchmark::State& state) {
-  warmUp();
-  std::vector<double> control, bare;
-  bool controlFirst = true;
-  for (auto _ : state) {
-    // Each goes first every other round: neither always loads while the other's page settles.
-    if (!controlFirst) bare.push_back(loadWithBareView());
-    double s = loadWithControl();
-    control.push_back(s);
-    state.SetIterationTime(s);
-    if (controlFirst) bare.push_back(loadWithBareView());
-    controlFirst = !controlFirst;
+struct Options {
+  int rounds = 200;
+  int warmup = 20;
+  int settleMs = 30;
+  int runs = 1;
+  int cpu = -1;  // all processes on this processor; -1: wherever the system puts them
+};
+
+bool parse(int argc, char** argv, Options* o) {
+  for (int i = 1; i < argc; ++i) {
+    int* target = !std::strcmp(argv[i], "--rounds")      ? &o->rounds
+                  : !std::strcmp(argv[i], "--warmup")    ? &o->warmup
+                  : !std::strcmp(argv[i], "--settle-ms") ? &o->settleMs
+                  : !std::strcmp(argv[i], "--runs")      ? &o->runs
+                  : !std::strcmp(argv[i], "--cpu")       ? &o->cpu
+                                                         : nullptr;
+    if (!target || i + 1 >= argc) return false;
+    *target = std::atoi(argv[++i]);
   }
-  // Medians: a loaded machine's outliers say nothing about either view.
-  double b = median(bare);
-  state.counters["control/bare"] = b > 0 ? median(control) / b : 0;
+  return o->rounds > 0 && o->warmup >= 0 && o->settleMs >= 0 && o->runs > 0;
 }
 
-BENCHMARK(BM_BareViewLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_ControlLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+// 5 % and 95 % points of the ratio of medians over rounds drawn with replacement.
+std::pair<double, double> bootstrapRatio(const std::vector<double>& control, const std::vector<double>& bare) {
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<std::size_t> pick(0, control.size() - 1);
+  std::vector<double> ratios, c(control.size()), b(bare.size());
+  for (int k = 0; k < 2000; ++k) {
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      std::size_t j = pick(random);
+      c[i] = control[j];
+      b[i] = bare[j];
+    }
+    ratios.push_back(median(c) / median(b));
+  }
+  return {quantile(ratios, 0.05), quantile(ratios, 0.95)};
+}
+
+void printSide(const char* name, const std::vector<double>& v) {
+  double q1 = quantile(v, 0.25), q3 = quantile(v, 0.75);
+  std::printf("    %-10s median %7.2f ms   quartiles %7.2f .. %7.2f ms   IQR %6.2f ms\n", name, median(v), q1, q3,
+              q3 - q1);
+}
+
+// Prints one measure of a run and returns the ratio of its medians.
+double report(const char* measure, const std::vector<double>& control, const std::vector<double>& bare) {
+  std::vector<double> paired;
+  for (std::size_t i = 0; i < control.size(); ++i) paired.push_back(control[i] / bare[i]);
+  double ratio = median(control) / median(bare);
+  auto [low, high] = bootstrapRatio(control, bare);
+  std::printf("  %s\n", measure);
+  printSide("bare view", bare);
+  printSide("control", control);
+  std::printf("    control/bare: ratio of medians %.3f (bootstrap 5-95 %%: %.3f .. %.3f), per-round ratios: median "
+              "%.3f, quartiles %.3f .. %.3f\n",
+              ratio, low, high, median(paired), quantile(paired, 0.25), quantile(paired, 0.75));
+  return ratio;
+}
+
+void printRuns(const char* measure, std::vector<double> ratios) {
+  auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+  std::printf("%s ratio of medians over %zu runs: median %.3f, range %.3f .. %.3f\n", measure, ratios.size(),
+              median(ratios), *lo, *hi);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  Options o;
+  if (!parse(argc, argv, &o)) {
+    std::fprintf(stderr, "usage: %s [--rounds N] [--warmup N] [--settle-ms N] [--runs N] [--cpu N]\n", argv[0]);
+    return 2;
+  }
+  if (o.cpu >= 0) {
+    // Before any web process starts: they inherit it.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(o.cpu, &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0) {
+      std::perror("sched_setaffinity");
+      return 2;
+    }
+  }
+  setUpControl();
+  setUpBareView();
+  std::printf("From url written to DocumentReady (control) / load finished (bare view), one page on 127.0.0.1;\n"
+              "%d rounds of one load each, turns alternating, after %d warm-up rounds; %d ms idle after each load; %s\n",
+              o.rounds, o.warmup, o.settleMs,
+              o.cpu >= 0 ? ("all processes on processor " + std::to_string(o.cpu)).c_str() : "processors unpinned");
+  std::vector<double> wallRatios, cpuRatios;
+  for (int run = 0; run < o.runs; ++run) {
+    std::vector<double> controlWall, bareWall, controlCpu, bareCpu;
+    for (int round = -o.warmup; round < o.rounds; ++round) {
+      if (round == 0) findProcessTree();  // the web processes are running by now
+      Sample c, b;
+      if (round % 2 == 0) {
+        c = loadWithControl();
+        settle(o.settleMs);
+        b = loadWithBareView();
+      } else {
+        b = loadWithBareView();
+        settle(o.settleMs);
+        c = loadWithControl();
+      }
+      settle(o.settleMs);
+      if (round < 0) continue;
+      controlWall.push_back(c.wallMs);
+      bareWall.push_back(b.wallMs);
+      controlCpu.push_back(c.cpuMs);
+      bareCpu.push_back(b.cpuMs);
+    }
+    std::printf("run %d (%zu processes)\n", run + 1, g_tree.size());
+    wallRatios.push_back(report("wall time", controlWall, bareWall));
+    cpuRatios.push_back(report("processor time, all processes", controlCpu, bareCpu));
+    std::fflush(stdout);
+  }
+  if (o.runs > 1) {
+    printRuns("wall time:", wallRatios);
+    printRuns("processor time:", cpuRatios);
+  }
   return 0;
 }
