@@ -115,7 +115,7 @@ TEST_F(InputTest, TheLastMotionArrivesWithoutAFurtherEvent) {
   };
   for (const Step& s : {Step{a, {160, 150}, {10, 10}}, Step{a, {181, 161}, {31, 21}}, Step{b, {330, 170}, {30, 30}},
                         Step{top, {250, 300}, {150, 200}}, Step{a, {199, 159}, {49, 19}}}) {
-    run("xdotool mousemove " + std::to_string(s.screen.x) + " " + std::to_string(s.screen.y));
+    run("xdotool mousemove " + devicePoint(s.screen.x, s.screen.y));
     EXPECT_TRUE(pumpUntil([&] {
       auto moves = messagesFor(s.window, msg::kMouseMove);
       return !moves.empty() && unpackPoint(moves.back().second) == s.client;
