@@ -39,6 +39,22 @@ Rect inflate(const Rect& r, const Insets& i) { return {r.left - i.left, r.top - 
 // The toolkit window's part of a top-level window (outer less the frame), in screen coordinates.
 Rect innerRect(const WindowObject& w) { return deflate(w.rect, w.frame); }
 
+// A frame's widths in logical pixels from the window manager's, which are the
+// X server's. At a window scale above 1 an odd width has no exact logical
+// value: the left and top widths round down, as the toolkit rounds the client
+// area's position, and each pair rounds its sum up, so that the frame fits
+// inside the outer rectangle and the client area never grows past it.
+Insets logicalFrame(long left, long right, long top, long bottom, int scale) {
+  auto down = [scale](long v) { return static_cast<int>(v / scale); };
+  auto up = [scale](long v) { return static_cast<int>((v + scale - 1) / scale); };
+  Insets f;
+  f.left = down(left);
+  f.top = down(top);
+  f.right = up(left + right) - f.left;
+  f.bottom = up(top + bottom) - f.top;
+  return f;
+}
+
 // Reads _NET_FRAME_EXTENTS; false when the window manager has not set it.
 bool readFrameExtents(const WindowObject& w, Insets& out) {
   GdkWindow* gw = w.toplevel ? gtk_widget_get_window(w.toplevel) : nullptr;
@@ -55,7 +71,9 @@ bool readFrameExtents(const WindowObject& w, Insets& out) {
   bool ok = rc == Success && data && type == XA_CARDINAL && format == 32 && count == 4;
   if (ok) {
     auto* v = reinterpret_cast<long*>(data);
-    out = {static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3])};
+    bool sane = std::all_of(v, v + 4, [](long e) { return e >= 0 && e < 1 << 16; });
+    if (sane) out = logicalFrame(v[0], v[1], v[2], v[3], std::max(1, gdk_window_get_scale_factor(gw)));
+    ok = sane;
   }
   if (data) XFree(data);
   return ok;

@@ -1,5 +1,7 @@
 // A real window shaped by a region made from a picture's mask shows exactly the pixels
-// that are not the key colour; the window beneath shows through the others.
+// that are not the key colour; the window beneath shows through the others. At a window
+// scale above 1 each picture pixel covers scale × scale pixels of the screen, and the
+// shape is cut at that enlarged outline.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 
 #include "pictures/rendering.h"
 #include "platform/gui.h"
+#include "live_display.h"
 #include "platform/screenshot.h"
 #include "reference.h"
 
@@ -91,19 +94,21 @@ TEST(ShapedWindow, RegionFromMaskCutsExactlyTheKeyColouredPixels) {
   ASSERT_TRUE(platform::saveScreenScreenshot(shot));
   RgbaImage screen;
   ASSERT_TRUE(ReferencePixels(shot, screen));
+  const int scale = qelto::testing::displayScale();
   int wrong = 0, red = 0;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const std::uint8_t* p = &screen.rgba[(static_cast<std::size_t>(kTop + y) * screen.width + kLeft + x) * 4];
+  for (int y = 0; y < kHeight * scale; ++y) {
+    for (int x = 0; x < kWidth * scale; ++x) {
+      const std::size_t at = static_cast<std::size_t>(kTop * scale + y) * screen.width + kLeft * scale + x;
+      const std::uint8_t* p = &screen.rgba[at * 4];
       const bool showsRed = p[0] == 255 && p[1] == 0 && p[2] == 0;
       const bool showsGreen = p[0] == 0 && p[1] == 255 && p[2] == 0;
-      const bool in = inside[static_cast<std::size_t>(y * kWidth + x)];
+      const bool in = inside[static_cast<std::size_t>(y / scale * kWidth + x / scale)];
       wrong += in ? !showsRed : !showsGreen;
       red += showsRed;
     }
   }
   EXPECT_EQ(wrong, 0);
-  EXPECT_GT(red, kWidth * kHeight / 2);
+  EXPECT_GT(red, kWidth * kHeight * scale * scale / 2);
   gtk_widget_destroy(shaped);
   gtk_widget_destroy(under);
   Pump(50);

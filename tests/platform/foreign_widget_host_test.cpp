@@ -44,7 +44,7 @@ TEST_F(ForeignWidgetHostTest, ClicksAreOfferedFirstAndReachTheWidgetUnlessSwallo
   ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_allocated_width(button) == 200; }));
   EXPECT_EQ(gtk_widget_get_allocated_height(button), 40);
 
-  run("xdotool mousemove 200 150 click 1");
+  run("xdotool mousemove " + devicePoint(200, 150) + " click 1");
   ASSERT_TRUE(pumpUntil([&] { return clicks == 1; }));
   ASSERT_GE(offered.size(), 2u);
   EXPECT_EQ(offered[0].window, inner);
@@ -75,7 +75,7 @@ TEST_F(ForeignWidgetHostTest, FocusAndKeysOfAnEntry) {
   journal().clear();
   // The entry takes the focus on a click; the layer follows and notifies.
   ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(entry) && gtk_widget_get_allocated_width(entry) == 200; }));
-  run("xdotool mousemove 200 150 click 1");
+  run("xdotool mousemove " + devicePoint(200, 150) + " click 1");
   ASSERT_TRUE(pumpUntil([&] { return focusWindow() == inner; }));
   ASSERT_EQ(messagesFor(other, msg::kKillFocus).size(), 1u);
   EXPECT_EQ(messagesFor(other, msg::kKillFocus)[0].first, inner);

@@ -28,7 +28,7 @@ class InputTest : public WindowTest {
       }
       return false;
     });
-    run("xdotool mousemove 5 5");
+    run("xdotool mousemove " + devicePoint(5, 5));
     settleInput();
     journal().clear();
     hooked.clear();
@@ -55,7 +55,7 @@ class InputTest : public WindowTest {
 };
 
 TEST_F(InputTest, ClicksArriveInClientCoordinatesAfterTheHook) {
-  run("xdotool mousemove 160 150 click 1");  // (10, 10) inside a
+  run("xdotool mousemove " + devicePoint(160, 150) + " click 1");  // (10, 10) inside a
   ASSERT_TRUE(waitFor(a, msg::kLeftButtonUp));
   auto in = input(a);
   ASSERT_EQ(ids(in), (std::vector<std::uint32_t>{msg::kLeftButtonDown, msg::kLeftButtonUp}));
@@ -72,18 +72,18 @@ TEST_F(InputTest, ClicksArriveInClientCoordinatesAfterTheHook) {
 }
 
 TEST_F(InputTest, DoubleClicksOnlyForClassesThatAskForThem) {
-  run("xdotool mousemove 160 150 click --repeat 2 --delay 60 1");
+  run("xdotool mousemove " + devicePoint(160, 150) + " click --repeat 2 --delay 60 1");
   ASSERT_TRUE(waitFor(a, msg::kLeftButtonUp, 2)) << journalText();
   EXPECT_EQ(ids(input(a)), (std::vector<std::uint32_t>{msg::kLeftButtonDown, msg::kLeftButtonUp,
                                                         msg::kLeftButtonDoubleClick, msg::kLeftButtonUp}));
-  run("xdotool mousemove 360 150 click --repeat 2 --delay 60 1");
+  run("xdotool mousemove " + devicePoint(360, 150) + " click --repeat 2 --delay 60 1");
   ASSERT_TRUE(waitFor(b, msg::kLeftButtonUp, 2));
   EXPECT_EQ(ids(input(b)), (std::vector<std::uint32_t>{msg::kLeftButtonDown, msg::kLeftButtonUp,
                                                         msg::kLeftButtonDown, msg::kLeftButtonUp}));
 }
 
 TEST_F(InputTest, OtherButtonsWheelMovesAndModifiers) {
-  run("xdotool mousemove 170 160 click 3 click 2 click 4 click 5");
+  run("xdotool mousemove " + devicePoint(170, 160) + " click 3 click 2 click 4 click 5");
   ASSERT_TRUE(pumpUntil([&] { return messagesFor(a, msg::kMouseWheel).size() >= 2; }));
   auto in = input(a);
   ASSERT_EQ(ids(in), (std::vector<std::uint32_t>{msg::kRightButtonDown, msg::kRightButtonUp, msg::kMiddleButtonDown,
@@ -100,13 +100,31 @@ TEST_F(InputTest, OtherButtonsWheelMovesAndModifiers) {
             keystate::kLeftButton | keystate::kControl | keystate::kShift);
 
   journal().clear();
-  run("xdotool mousemove 175 165");
+  run("xdotool mousemove " + devicePoint(175, 165));
   ASSERT_TRUE(waitFor(a, msg::kMouseMove));
   EXPECT_EQ(unpackPoint(messagesFor(a, msg::kMouseMove).back().second), (Point{25, 25}));
 }
 
+// The last motion of a move arrives though no event comes behind it (the
+// pointer comes to rest): within a window, and into another one, where the
+// crossing events come first.
+TEST_F(InputTest, TheLastMotionArrivesWithoutAFurtherEvent) {
+  struct Step {
+    WindowHandle window;
+    Point screen, client;
+  };
+  for (const Step& s : {Step{a, {160, 150}, {10, 10}}, Step{a, {181, 161}, {31, 21}}, Step{b, {330, 170}, {30, 30}},
+                        Step{top, {250, 300}, {150, 200}}, Step{a, {199, 159}, {49, 19}}}) {
+    run("xdotool mousemove " + devicePoint(s.screen.x, s.screen.y));
+    EXPECT_TRUE(pumpUntil([&] {
+      auto moves = messagesFor(s.window, msg::kMouseMove);
+      return !moves.empty() && unpackPoint(moves.back().second) == s.client;
+    })) << "the motion to " << s.screen.x << "," << s.screen.y << " was held back";
+  }
+}
+
 TEST_F(InputTest, ButtonHeldKeepsMessagesOnThePressedWindow) {
-  run("xdotool mousemove 160 150 mousedown 1 mousemove 360 150 mousemove 362 152 mouseup 1");
+  run("xdotool mousemove " + devicePoint(160, 150) + " mousedown 1 mousemove " + devicePoint(360, 150) + " mousemove " + devicePoint(362, 152) + " mouseup 1");
   ASSERT_TRUE(waitFor(a, msg::kLeftButtonUp));
   EXPECT_TRUE(input(b).empty());
   auto up = messagesFor(a, msg::kLeftButtonUp);
@@ -116,7 +134,7 @@ TEST_F(InputTest, ButtonHeldKeepsMessagesOnThePressedWindow) {
 TEST_F(InputTest, CaptureTakesMouseInputFromOtherWindowsOfOurs) {
   EXPECT_EQ(setCapture(a), 0);
   EXPECT_EQ(captureWindow(), a);
-  run("xdotool mousemove 360 150 click 1");  // over b
+  run("xdotool mousemove " + devicePoint(360, 150) + " click 1");  // over b
   ASSERT_TRUE(waitFor(a, msg::kLeftButtonUp));
   EXPECT_TRUE(input(b).empty());
   EXPECT_EQ(unpackPoint(messagesFor(a, msg::kLeftButtonDown)[0].second), (Point{210, 10}));
@@ -130,14 +148,14 @@ TEST_F(InputTest, CaptureTakesMouseInputFromOtherWindowsOfOurs) {
   EXPECT_EQ(captureWindow(), 0);
   EXPECT_EQ(messagesFor(b, msg::kCaptureChanged).size(), 1u);
   journal().clear();
-  run("xdotool mousemove 365 155 click 1");
+  run("xdotool mousemove " + devicePoint(365, 155) + " click 1");
   ASSERT_TRUE(waitFor(b, msg::kLeftButtonUp));
   EXPECT_TRUE(input(a).empty());
 }
 
 TEST_F(InputTest, DisabledWindowsPassClicksToTheParentOrDropThem) {
   enableWindow(a, false);
-  run("xdotool mousemove 160 150 click 1");
+  run("xdotool mousemove " + devicePoint(160, 150) + " click 1");
   ASSERT_TRUE(waitFor(top, msg::kLeftButtonUp));
   EXPECT_TRUE(input(a).empty());
   EXPECT_EQ(unpackPoint(messagesFor(top, msg::kLeftButtonDown)[0].second), (Point{60, 50}));

@@ -96,7 +96,7 @@ bool showsAt(int x, int y, Colour c) {
   return pumpUntil([&] { return screenPixel(x, y) == c; });
 }
 
-void click(int x, int y) { run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
+void click(int x, int y) { run("xdotool mousemove " + devicePoint(x, y) + " click 1"); }
 
 bool gotButtonDown(WindowHandle w) { return !messagesFor(w, msg::kLeftButtonDown).empty(); }
 
@@ -323,18 +323,19 @@ platform::Cursor squareCursor(int size, Point hot) {
 TEST_F(WindowDrawing, WindowCursorChangesUnderThePointerAtOnce) {
   WindowHandle w = makePainted(0, {100, 100, 300, 300}, solid(kRed));
   ASSERT_TRUE(showsAt(150, 150, kRed));
-  run("xdotool mousemove 200 200");
+  run("xdotool mousemove " + devicePoint(200, 200));
   pumpFor(100);
   setWindowCursor(w, squareCursor(8, {3, 2}));
-  // No pointer motion in between: the shape under the pointer is the new one.
+  // No pointer motion in between: the shape under the pointer is the new one,
+  // at the window scale like everything else on the screen.
   PointerShape s = currentPointer();
-  EXPECT_EQ(s.width, 8);
-  EXPECT_EQ(s.xhot, 3);
-  EXPECT_EQ(s.yhot, 2);
+  EXPECT_EQ(s.width, toDevice(8));
+  EXPECT_EQ(s.xhot, toDevice(3));
+  EXPECT_EQ(s.yhot, toDevice(2));
   setWindowCursor(w, squareCursor(12, {5, 6}));
   s = currentPointer();
-  EXPECT_EQ(s.width, 12);
-  EXPECT_EQ(s.yhot, 6);
+  EXPECT_EQ(s.width, toDevice(12));
+  EXPECT_EQ(s.yhot, toDevice(6));
 }
 
 TEST_F(WindowDrawing, ClassCursorForExistingAndNewWindowsWindowCursorWins) {
@@ -345,24 +346,27 @@ TEST_F(WindowDrawing, ClassCursorForExistingAndNewWindowsWindowCursorWins) {
   WindowHandle child = makePainted(parent, {100, 100, 200, 200}, solid(kBlue));
   ASSERT_TRUE(showsAt(250, 250, kBlue));
   EXPECT_TRUE(windowCursor(child) == classShape);
-  run("xdotool mousemove 250 250");
-  EXPECT_TRUE(pumpUntil([] { return currentPointer().width == 10; }));
+  run("xdotool mousemove " + devicePoint(250, 250));
+  EXPECT_TRUE(pumpUntil([] { return currentPointer().width == toDevice(10); }));
   setWindowCursor(child, squareCursor(14, {0, 0}));
-  EXPECT_EQ(currentPointer().width, 14);
-  run("xdotool mousemove 150 150");
-  EXPECT_TRUE(pumpUntil([] { return currentPointer().width == 10; })) << "the parent shows the class cursor";
+  EXPECT_EQ(currentPointer().width, toDevice(14));
+  run("xdotool mousemove " + devicePoint(150, 150));
+  EXPECT_TRUE(pumpUntil([] { return currentPointer().width == toDevice(10); })) << "the parent shows the class cursor";
   setWindowCursor(child, platform::Cursor());
   setClassCursor("PaintWindow", platform::Cursor());
 }
 
-// The test server is one 1600 × 1200 screen at 24 bits, without panels.
+// The test server is one 1600 × 1200 screen at 24 bits, without panels; the
+// layer counts it in logical pixels.
 TEST_F(WindowDrawing, ScreenMetricsAndPointerPosition) {
-  EXPECT_EQ(screenSize(), (Size{1600, 1200}));
+  const Rect screen{0, 0, 1600 / displayScale(), 1200 / displayScale()};
+  EXPECT_EQ(toDevice(screen), (Rect{0, 0, 1600, 1200}));
+  EXPECT_EQ(screenSize(), (Size{screen.width(), screen.height()}));
   EXPECT_EQ(displayBitsPerPixel(), 32);
-  EXPECT_EQ(workAreaNearest({100, 100, 200, 200}), (Rect{0, 0, 1600, 1200}));
-  EXPECT_EQ(workAreaNearest({5000, -900, 5100, -800}), (Rect{0, 0, 1600, 1200})) << "off screen: the nearest monitor";
-  EXPECT_EQ(monitorBoundsNearest({-50, -50, -10, -10}), (Rect{0, 0, 1600, 1200}));
-  run("xdotool mousemove 123 456");
+  EXPECT_EQ(workAreaNearest({100, 100, 200, 200}), screen);
+  EXPECT_EQ(workAreaNearest({5000, -900, 5100, -800}), screen) << "off screen: the nearest monitor";
+  EXPECT_EQ(monitorBoundsNearest({-50, -50, -10, -10}), screen);
+  run("xdotool mousemove " + devicePoint(123, 456));
   EXPECT_TRUE(pumpUntil([] { return cursorPosition() == Point{123, 456}; }));
 }
 

@@ -22,7 +22,7 @@ class WindowGeometryTest : public WindowTest {
 TEST_F(WindowGeometryTest, MoveAndResizeNotifyOnceAndReachTheXServer) {
   WindowHandle w = shownTopLevel(Rect::fromSize(100, 120, 300, 200));
   EXPECT_EQ(screenRect(w), Rect::fromSize(100, 120, 300, 200));
-  EXPECT_TRUE(pumpUntil([&] { return xClientGeometry(xWindowId(w)) == Rect::fromSize(100, 120, 300, 200); }));
+  EXPECT_TRUE(pumpUntil([&] { return xClientGeometry(xWindowId(w)) == toDevice(Rect::fromSize(100, 120, 300, 200)); }));
 
   moveWindow(w, Rect::fromSize(150, 160, 320, 240));
   // Read back at once, notified at once.
@@ -35,7 +35,7 @@ TEST_F(WindowGeometryTest, MoveAndResizeNotifyOnceAndReachTheXServer) {
   EXPECT_EQ(unpackPoint(moves[0].second), (Point{150, 160}));
   EXPECT_EQ(sizes[0].first, static_cast<MessageParam>(SizeKind::Restored));
   EXPECT_EQ(unpackSize(sizes[0].second), (Size{320, 240}));
-  EXPECT_TRUE(pumpUntil([&] { return xClientGeometry(xWindowId(w)) == Rect::fromSize(150, 160, 320, 240); }));
+  EXPECT_TRUE(pumpUntil([&] { return xClientGeometry(xWindowId(w)) == toDevice(Rect::fromSize(150, 160, 320, 240)); }));
   // The X server's reports of our own change notify nothing more.
   ASSERT_TRUE(pumpUntil([&] { return !geometrySettling(w); })) << "the move never settled";
   settleInput();
@@ -57,11 +57,11 @@ TEST_F(WindowGeometryTest, ChangesFromOutsideAreAdoptedAndNotified) {
   ASSERT_TRUE(pumpUntil([&] { return !geometrySettling(w); })) << "our own request never settled";
   journal().clear();
   std::string id = std::to_string(xWindowId(w));
-  run("xdotool windowmove " + id + " 300 310");
+  run("xdotool windowmove " + id + " " + devicePoint(300, 310));
   ASSERT_TRUE(pumpUntil([&] { return !messagesFor(w, msg::kMove).empty(); }));
   EXPECT_EQ(unpackPoint(messagesFor(w, msg::kMove).back().second), (Point{300, 310}));
   EXPECT_EQ(screenRect(w), Rect::fromSize(300, 310, 200, 150));
-  run("xdotool windowsize " + id + " 250 180");
+  run("xdotool windowsize " + id + " " + devicePoint(250, 180));
   ASSERT_TRUE(pumpUntil([&] { return !messagesFor(w, msg::kSize).empty(); }));
   EXPECT_EQ(unpackSize(messagesFor(w, msg::kSize).back().second), (Size{250, 180}));
   EXPECT_EQ(screenRect(w), Rect::fromSize(300, 310, 250, 180));
@@ -181,7 +181,7 @@ TEST_F(WindowGeometryTest, MinimiseMaximiseRestoreWithoutAWindowManager) {
   EXPECT_EQ(screenRect(w), work);
   EXPECT_EQ(messagesFor(w, msg::kSize).at(0).first, static_cast<MessageParam>(SizeKind::Maximised));
   EXPECT_EQ(unpackSize(messagesFor(w, msg::kSize).at(0).second), (Size{work.width(), work.height()}));
-  EXPECT_TRUE(pumpUntil([&] { return xClientGeometry(xid) == work; }));
+  EXPECT_TRUE(pumpUntil([&] { return xClientGeometry(xid) == toDevice(work); }));
 
   // Minimised from maximised, then restored: back to maximised; restored again: the old place.
   showWindow(w, ShowCommand::Minimise);
@@ -190,7 +190,7 @@ TEST_F(WindowGeometryTest, MinimiseMaximiseRestoreWithoutAWindowManager) {
   showWindow(w, ShowCommand::Restore);
   EXPECT_FALSE(isMaximised(w));
   EXPECT_EQ(screenRect(w), Rect::fromSize(100, 100, 200, 150));
-  EXPECT_TRUE(pumpUntil([&] { return xClientGeometry(xid) == Rect::fromSize(100, 100, 200, 150); }));
+  EXPECT_TRUE(pumpUntil([&] { return xClientGeometry(xid) == toDevice(Rect::fromSize(100, 100, 200, 150)); }));
 }
 
 TEST_F(WindowGeometryTest, ScreenshotsOfTheScreenAndOfAWindow) {
@@ -201,15 +201,17 @@ TEST_F(WindowGeometryTest, ScreenshotsOfTheScreenAndOfAWindow) {
   ASSERT_TRUE(saveScreenScreenshot(dir + "/screen.png"));
   GdkPixbuf* p = gdk_pixbuf_new_from_file((dir + "/window.png").c_str(), nullptr);
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(gdk_pixbuf_get_width(p), 64);
-  EXPECT_EQ(gdk_pixbuf_get_height(p), 32);
+  // A screenshot holds the X server's pixels.
+  EXPECT_EQ(gdk_pixbuf_get_width(p), toDevice(64));
+  EXPECT_EQ(gdk_pixbuf_get_height(p), toDevice(32));
   const guchar* d = gdk_pixbuf_get_pixels(p);
   EXPECT_EQ(d[0], 0x12);
   EXPECT_EQ(d[1], 0x34);
   EXPECT_EQ(d[2], 0x56);
   g_object_unref(p);
   // The reference decoder agrees on the size.
-  EXPECT_EQ(run("/usr/bin/identify -format %wx%h " + dir + "/window.png"), "64x32");
+  EXPECT_EQ(run("/usr/bin/identify -format %wx%h " + dir + "/window.png"), 
+            std::to_string(toDevice(64)) + "x" + std::to_string(toDevice(32)));
   EXPECT_FALSE(saveWindowScreenshot(0, dir + "/none.png"));
 }
 

@@ -20,18 +20,21 @@ class WindowManagerTest : public WindowTest {
     EXPECT_TRUE(pumpUntil([&] { return xWindowId(w) && xViewable(xWindowId(w)); }));
     return w;
   }
-  // Until the outer rectangle the X server shows equals the layer's record.
+  // Until the outer rectangle the X server shows equals the layer's record (up to
+  // the rounding of a frame's odd widths at a window scale above 1).
   bool settled(WindowHandle w) {
     return pumpUntil([&] {
       unsigned long x = xWindowId(w);
-      return x && xFrameGeometry(x) == screenRect(w) && xClientGeometry(x) == clientScreenRect(w);
+      return x && coversLogical(xFrameGeometry(x), screenRect(w)) && coversLogical(xClientGeometry(x), clientScreenRect(w));
     });
   }
 };
 
 TEST_F(WindowManagerTest, FramedWindowsPutTheFrameWhereTheOuterRectangleSays) {
   WindowHandle w = shown(kFramed, Rect::fromSize(100, 100, 400, 300));
-  ASSERT_TRUE(settled(w)) << "frame " << xFrameGeometry(xWindowId(w)).left << "," << xFrameGeometry(xWindowId(w)).top;
+  ASSERT_TRUE(settled(w)) << "frame " << ::testing::PrintToString(xFrameGeometry(xWindowId(w))) << ", client "
+                         << ::testing::PrintToString(xClientGeometry(xWindowId(w))) << ", layer "
+                         << ::testing::PrintToString(screenRect(w)) << " " << ::testing::PrintToString(clientScreenRect(w));
   Rect client = clientScreenRect(w);
   EXPECT_EQ(screenRect(w), Rect::fromSize(100, 100, 400, 300));
   EXPECT_GT(client.top, 100);  // a caption above
@@ -45,7 +48,7 @@ TEST_F(WindowManagerTest, FramedWindowsPutTheFrameWhereTheOuterRectangleSays) {
   journal().clear();
   moveWindow(w, Rect::fromSize(200, 150, 500, 350));
   ASSERT_TRUE(settled(w));
-  EXPECT_EQ(xFrameGeometry(xWindowId(w)), Rect::fromSize(200, 150, 500, 350));
+  EXPECT_TRUE(coversLogical(xFrameGeometry(xWindowId(w)), Rect::fromSize(200, 150, 500, 350)));
   pumpFor(300);
   EXPECT_EQ(messagesFor(w, msg::kMove).size(), 1u);
   EXPECT_EQ(messagesFor(w, msg::kSize).size(), 1u);
@@ -55,7 +58,7 @@ TEST_F(WindowManagerTest, FramedWindowsPutTheFrameWhereTheOuterRectangleSays) {
 TEST_F(WindowManagerTest, UndecoratedWindowsArePlacedExactly) {
   WindowHandle w = shown(0, Rect::fromSize(321, 123, 222, 111));
   ASSERT_TRUE(settled(w));
-  EXPECT_EQ(xClientGeometry(xWindowId(w)), Rect::fromSize(321, 123, 222, 111));
+  EXPECT_EQ(xClientGeometry(xWindowId(w)), toDevice(Rect::fromSize(321, 123, 222, 111)));
 }
 
 TEST_F(WindowManagerTest, DroppingTheFrameForFullScreenAndBack) {
@@ -69,12 +72,12 @@ TEST_F(WindowManagerTest, DroppingTheFrameForFullScreenAndBack) {
   moveWindow(w, Rect::fromSize(0, 0, screen.width, screen.height));
   EXPECT_EQ(clientRect(w), Rect::fromSize(0, 0, screen.width, screen.height));
   ASSERT_TRUE(settled(w));
-  EXPECT_EQ(xClientGeometry(xWindowId(w)), Rect::fromSize(0, 0, screen.width, screen.height));
+  EXPECT_EQ(xClientGeometry(xWindowId(w)), toDevice(Rect::fromSize(0, 0, screen.width, screen.height)));
   // Border 1 (sizable, caption), then the saved bounds.
   setStyle(w, kFramed);
   moveWindow(w, saved);
   ASSERT_TRUE(settled(w));
-  EXPECT_EQ(xFrameGeometry(xWindowId(w)), saved);
+  EXPECT_TRUE(coversLogical(xFrameGeometry(xWindowId(w)), saved));
   EXPECT_EQ(screenRect(w), saved);
 }
 
@@ -83,7 +86,7 @@ TEST_F(WindowManagerTest, FixedSizeWindowsKeepTheirSize) {
   ASSERT_TRUE(settled(w));
   moveWindow(w, Rect::fromSize(100, 100, 320, 220));
   ASSERT_TRUE(settled(w));
-  EXPECT_EQ(xFrameGeometry(xWindowId(w)).width(), 320);
+  EXPECT_NEAR(xFrameGeometry(xWindowId(w)).width(), toDevice(320), displayScale() - 1);
 }
 
 TEST_F(WindowManagerTest, MinimiseMaximiseAndRestoreThroughTheWindowManager) {
@@ -105,7 +108,7 @@ TEST_F(WindowManagerTest, MinimiseMaximiseAndRestoreThroughTheWindowManager) {
   EXPECT_TRUE(isMaximised(w));
   GdkRectangle area;
   gdk_monitor_get_workarea(gdk_display_get_primary_monitor(gdk_display_get_default()), &area);
-  EXPECT_TRUE(pumpUntil([&] { return xFrameGeometry(xid).width() >= area.width - 2; }));
+  EXPECT_TRUE(pumpUntil([&] { return xFrameGeometry(xid).width() >= toDevice(area.width - 2); }));
   EXPECT_EQ(messagesFor(w, msg::kSize).back().first, static_cast<MessageParam>(SizeKind::Maximised));
   showWindow(w, ShowCommand::Restore);
   EXPECT_FALSE(isMaximised(w));

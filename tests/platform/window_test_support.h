@@ -80,6 +80,9 @@ inline void ensureClasses() {
   if (!isClassRegistered("SingleClicks")) registerClass({"SingleClicks", colourProcedure, 0});
 }
 
+using ::qelto::testing::devicePoint;
+using ::qelto::testing::displayScale;
+using ::qelto::testing::toDevice;
 using ::qelto::testing::pumpFor;
 using ::qelto::testing::pumpUntil;
 using ::qelto::testing::run;
@@ -123,7 +126,26 @@ inline bool waitForPixel(int x, int y, std::uint32_t colour, int timeoutMs = 300
   return pumpUntil([&] { return screenPixel(x, y) == colour; }, timeoutMs);
 }
 
-// The X geometry of a top-level window's own X window (its client part), in root coordinates.
+// A rectangle in the layer's logical pixels as the X server counts it.
+inline Rect toDevice(const Rect& r) {
+  int s = displayScale();
+  return {r.left * s, r.top * s, r.right * s, r.bottom * s};
+}
+
+// Whether a rectangle of the X server's lies where a logical one says: exactly
+// at a scale of 1; at a larger scale each edge less than one logical pixel
+// off, since a window manager's frame of an odd width in the X server's pixels
+// has no exact logical size.
+inline bool coversLogical(const Rect& device, const Rect& logical) {
+  Rect want = toDevice(logical);
+  int s = displayScale();
+  auto near = [s](int a, int b) { return a - b < s && b - a < s; };
+  return near(device.left, want.left) && near(device.top, want.top) && near(device.right, want.right) &&
+         near(device.bottom, want.bottom);
+}
+
+// The X geometry of a top-level window's own X window (its client part), in root coordinates
+// (the X server's pixels).
 inline Rect xClientGeometry(unsigned long xid) {
   Display* dpy = gdk_x11_get_default_xdisplay();
   XWindowAttributes a{};
@@ -134,7 +156,8 @@ inline Rect xClientGeometry(unsigned long xid) {
   return Rect::fromSize(x, y, a.width, a.height);
 }
 
-// The root's child holding the window (the window manager's frame, or the window itself).
+// The root's child holding the window (the window manager's frame, or the window itself), in
+// the X server's pixels.
 inline Rect xFrameGeometry(unsigned long xid) {
   Display* dpy = gdk_x11_get_default_xdisplay();
   Window cur = xid;

@@ -59,6 +59,12 @@ inline int displayScale() {
   return gdk_window_get_scale_factor(gdk_get_default_root_window());
 }
 
+// A length in the layer's logical pixels as the X server counts it.
+inline int toDevice(int logical) { return logical * displayScale(); }
+
+// A logical point as "X Y" in the X server's pixels, for xdotool's mousemove.
+inline std::string devicePoint(int x, int y) { return std::to_string(toDevice(x)) + " " + std::to_string(toDevice(y)); }
+
 // The colour the screen shows at a point, as 0xRRGGBB (0xFFFFFFFF when it cannot be read).
 inline std::uint32_t screenPixel(int x, int y) {
   gdk_display_sync(gdk_display_get_default());
