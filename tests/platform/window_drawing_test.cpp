@@ -458,6 +458,10 @@ TEST_F(WindowDrawing, ScreenMetricsAndPointerPosition) {
   EXPECT_EQ(monitorBoundsNearest({-50, -50, -10, -10}), screen);
   run("xdotool mousemove " + devicePoint(123, 456));
   EXPECT_TRUE(pumpUntil([] { return cursorPosition() == Point{123, 456}; }));
+  // Any X pixel of a logical pixel: that logical pixel, as clicks there report it.
+  const int last = displayScale() - 1;
+  run("xdotool mousemove " + std::to_string(toDevice(200) + last) + " " + std::to_string(toDevice(300) + last));
+  EXPECT_TRUE(pumpUntil([] { return cursorPosition() == Point{200, 300}; })) << cursorPosition().x;
 }
 
 }  // namespace
