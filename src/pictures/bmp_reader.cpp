@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pictures/readers.h"
+#include "platform/dib_rows.h"
 
 namespace qelto::pictures {
 
@@ -41,16 +42,18 @@ PictureData* DecodeBmp(std::istream& stream) {
   if (h.width == 0 || h.height == 0 || !PictureSizeAllowed(h.width, h.height)) return nullptr;
 
   // The palette follows the information header, before the pixel data.
-  std::uint8_t palette[256 * 4] = {};
+  std::vector<std::uint32_t> palette;
   std::uint64_t consumed = sizeof head;
   if (h.bits == 1 || h.bits == 4 || h.bits == 8) {
     std::uint64_t entries = h.coloursUsed != 0 ? h.coloursUsed : std::uint64_t{1} << h.bits;
     std::uint64_t paletteAt = 14 + std::uint64_t{h.infoSize};
     if (paletteAt + entries * 4 > h.dataOffset) return nullptr;
     stream.seekg(static_cast<std::streamoff>(paletteAt));
-    std::size_t keep = static_cast<std::size_t>(entries < 256 ? entries : 256) * 4;
-    if (ReadSome(stream, palette, keep) != keep) return nullptr;
-    consumed = paletteAt + keep;
+    std::uint8_t stored[256 * 4];
+    std::size_t keep = static_cast<std::size_t>(entries < 256 ? entries : 256);
+    if (ReadSome(stream, stored, keep * 4) != keep * 4) return nullptr;
+    palette = platform::readDibPalette(stored, keep);
+    consumed = paletteAt + keep * 4;
   } else if (h.bits != 24 && h.bits != 32) {
     return nullptr;
   }
@@ -71,7 +74,6 @@ PictureData* DecodeBmp(std::istream& stream) {
   if (picture == nullptr) return nullptr;
 
   std::vector<std::uint8_t> row(fileStride);
-  const std::uint8_t* pal = palette;
   for (std::size_t r = 0; r < rows; ++r) {
     // The last row of a file may lack its padding.
     std::size_t need = r + 1 == rows ? (w * static_cast<std::size_t>(h.bits) + 7) / 8 : fileStride;
@@ -81,31 +83,12 @@ PictureData* DecodeBmp(std::istream& stream) {
     }
     // The block holds rows bottom-up, as a bottom-up file does.
     std::uint8_t* out = picture->pixels + (h.topDown ? rows - 1 - r : r) * outStride;
-    const std::uint8_t* in = row.data();
-    switch (h.bits) {
-      case 24:
-        std::memcpy(out, in, outStride);
-        break;
-      case 32:
-        for (std::size_t x = 0; x < w; ++x, in += 4, out += 3) {
-          out[0] = in[0];
-          out[1] = in[1];
-          out[2] = in[2];
-        }
-        break;
-      default: {
-        const int bits = h.bits;
-        const unsigned mask = (1u << bits) - 1;
-        for (std::size_t x = 0; x < w; ++x, out += 3) {
-          std::size_t bit = x * static_cast<std::size_t>(bits);
-          unsigned index = (in[bit / 8] >> (8 - bits - bit % 8)) & mask;
-          const std::uint8_t* entry = pal + index * 4;
-          out[0] = entry[0];
-          out[1] = entry[1];
-          out[2] = entry[2];
-        }
-      }
-    }
+    platform::unpackDibRow(row.data(), h.bits, palette, w, [out](std::size_t x, std::uint32_t argb) {
+      std::uint8_t* bgr = out + 3 * x;
+      bgr[0] = static_cast<std::uint8_t>(argb);
+      bgr[1] = static_cast<std::uint8_t>(argb >> 8);
+      bgr[2] = static_cast<std::uint8_t>(argb >> 16);
+    });
   }
   return picture;
 }

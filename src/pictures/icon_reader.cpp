@@ -3,6 +3,7 @@
 #include <new>
 
 #include "pictures/readers.h"
+#include "platform/dib_rows.h"
 
 namespace qelto::pictures {
 
@@ -41,12 +42,11 @@ bool DecodeIconImage(const std::uint8_t* d, std::size_t size, IconImage& out) {
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return false;
 
   std::uint64_t at = headerSize;
-  const std::uint8_t* palette = nullptr;
-  std::uint64_t entries = 0;
+  std::vector<std::uint32_t> palette;
   if (bits <= 8) {
-    entries = coloursUsed != 0 ? coloursUsed : std::uint64_t{1} << bits;
+    const std::uint64_t entries = coloursUsed != 0 ? coloursUsed : std::uint64_t{1} << bits;
     if (entries > 256 || at + entries * 4 > size) return false;
-    palette = d + at;
+    palette = platform::readDibPalette(d + at, static_cast<std::size_t>(entries));
     at += entries * 4;
   }
   const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
@@ -65,18 +65,16 @@ bool DecodeIconImage(const std::uint8_t* d, std::size_t size, IconImage& out) {
     // Rows are stored bottom-up.
     const std::uint8_t* in = colour + (h - 1 - y) * colourStride;
     std::uint8_t* px = out.pixels.data() + y * w * 4;
-    for (std::size_t x = 0; x < w; ++x, px += 4) {
-      if (bits == 32) {
-        std::memcpy(px, in + x * 4, 4);
-        out.hasAlpha = out.hasAlpha || px[3] != 0;
-      } else if (bits == 24) {
-        std::memcpy(px, in + x * 3, 3);
-      } else {
-        std::size_t bit = x * static_cast<std::size_t>(bits);
-        unsigned index = (in[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-        if (index < entries) std::memcpy(px, palette + index * 4, 3);
-      }
-    }
+    platform::unpackDibRow(in, bits, palette, w, [px](std::size_t x, std::uint32_t argb) {
+      std::uint8_t* bgra = px + 4 * x;
+      bgra[0] = static_cast<std::uint8_t>(argb);
+      bgra[1] = static_cast<std::uint8_t>(argb >> 8);
+      bgra[2] = static_cast<std::uint8_t>(argb >> 16);
+      bgra[3] = static_cast<std::uint8_t>(argb >> 24);
+    });
+    // Only 32-bit images carry alpha; they use it when any pixel has some.
+    if (bits == 32)
+      for (std::size_t x = 0; x < w && !out.hasAlpha; ++x) out.hasAlpha = px[4 * x + 3] != 0;
     if (mask != nullptr) std::memcpy(out.mask.data() + y * maskStride, mask + (h - 1 - y) * maskStride, maskStride);
   }
   return true;

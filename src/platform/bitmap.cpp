@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "platform/dib_rows.h"
+
 namespace qelto::platform {
 
 namespace {
@@ -102,33 +104,12 @@ Bitmap Bitmap::fromDib(const DibFormat& f, std::span<const std::uint8_t> rows) {
   if (!b) return b;
   std::uint32_t* px = b.beginAccess();
   int stride = b.strideWords();
-  auto paletteAt = [&](unsigned index) -> std::uint32_t {
-    return index < f.palette.size() ? (0xFF000000u | (f.palette[index] & 0x00FFFFFFu)) : 0xFF000000u;
-  };
   for (int fileRow = 0; fileRow < height; ++fileRow) {
     int y = f.height < 0 ? fileRow : height - 1 - fileRow;
-    const std::uint8_t* in = rows.data() + rowBytes * static_cast<std::size_t>(fileRow);
     std::uint32_t* out = px + static_cast<std::ptrdiff_t>(y) * stride;
-    switch (bits) {
-      case 32:
-        for (int x = 0; x < f.width; ++x) out[x] = 0xFF000000u | (readLe32(in + 4 * x) & 0x00FFFFFFu);
-        break;
-      case 24:
-        for (int x = 0; x < f.width; ++x) {
-          const std::uint8_t* p = in + 3 * x;
-          out[x] = 0xFF000000u | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
-        }
-        break;
-      case 8:
-        for (int x = 0; x < f.width; ++x) out[x] = paletteAt(in[x]);
-        break;
-      case 4:
-        for (int x = 0; x < f.width; ++x) out[x] = paletteAt(x & 1 ? in[x >> 1] & 0x0F : in[x >> 1] >> 4);
-        break;
-      case 1:
-        for (int x = 0; x < f.width; ++x) out[x] = paletteAt(in[x >> 3] >> (7 - (x & 7)) & 1);
-        break;
-    }
+    // The surface keeps no alpha: every pixel is opaque.
+    unpackDibRow(rows.data() + rowBytes * static_cast<std::size_t>(fileRow), bits, f.palette,
+                 static_cast<std::size_t>(f.width), [out](std::size_t x, std::uint32_t argb) { out[x] = argb | 0xFF000000u; });
   }
   b.endAccess();
   return b;
@@ -152,8 +133,7 @@ Bitmap Bitmap::fromPackedDib(std::span<const std::uint8_t> packed) {
     std::size_t entries = coloursUsed ? coloursUsed : (1u << f.bitCount);
     if (entries > 256) return {};
     if (packed.size() - offset < entries * 4) return {};
-    palette.resize(entries);
-    for (std::size_t i = 0; i < entries; ++i) palette[i] = readLe32(h + offset + 4 * i);
+    palette = readDibPalette(h + offset, entries);
     offset += entries * 4;
   }
   f.palette = palette;

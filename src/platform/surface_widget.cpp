@@ -79,6 +79,10 @@ void surfaceRealize(GtkWidget* widget) {
   attr.event_mask = gtk_widget_get_events(widget) | kEventMask;
   GdkWindow* window =
       gdk_window_new(gtk_widget_get_parent_window(widget), &attr, GDK_WA_X | GDK_WA_Y | GDK_WA_VISUAL);
+  // Every motion is delivered as it comes: with compression on, the toolkit holds
+  // a window's last motion back until another event arrives, so a pointer that
+  // comes to rest after a crossing would be reported late.
+  gdk_window_set_event_compression(window, FALSE);
   gtk_widget_set_window(widget, window);
   gtk_widget_register_window(widget, window);
   QeltoSurface* s = QELTO_SURFACE(widget);

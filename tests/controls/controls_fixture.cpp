@@ -164,11 +164,8 @@ void ControlsTest::screenshot(const std::string& name) {
   EXPECT_TRUE(pw::saveScreenScreenshot((dir / (name + ".png")).string()));
 }
 
-// The toolkit holds a window's last motion event back until another event
-// comes, so each move ends with a one-pixel step that lets the move to p through.
 void pointerTo(pw::Point p) {
-  qelto::testing::run("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " mousemove " +
-                      std::to_string(p.x + 1) + " " + std::to_string(p.y));
+  qelto::testing::run("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
   qelto::testing::pumpFor(60);
 }
 

@@ -255,11 +255,7 @@ TEST_F(HyperLinker, ARealClickOpensTheAddressAndTheLinkTurnsVisited) {
   ASSERT_TRUE(pumpUntil([&] { return areaShows(r, kBlue); })) << "the caption is not drawn in NormalColour";
   EXPECT_FALSE(areaShows(r, kGreen));
 
-  // The window layer hands a pointer motion on once the next event arrives
-  // (a real pointer sends many): each move ends with a one-pixel step.
-  auto moveTo = [](int x, int y) {
-    run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1 mousemove_relative 1 1");
-  };
+  auto moveTo = [](int x, int y) { run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)); };
   // Hover: the hover colour while the pointer is over it.
   moveTo(r.left + r.width() / 2, r.top + r.height() / 2);
   EXPECT_TRUE(pumpUntil([&] { return hyperLinkHovered(link) && areaShows(r, kGreen); })) << "no hover colour";

@@ -105,6 +105,24 @@ TEST_F(InputTest, OtherButtonsWheelMovesAndModifiers) {
   EXPECT_EQ(unpackPoint(messagesFor(a, msg::kMouseMove).back().second), (Point{25, 25}));
 }
 
+// The last motion of a move arrives though no event comes behind it (the
+// pointer comes to rest): within a window, and into another one, where the
+// crossing events come first.
+TEST_F(InputTest, TheLastMotionArrivesWithoutAFurtherEvent) {
+  struct Step {
+    WindowHandle window;
+    Point screen, client;
+  };
+  for (const Step& s : {Step{a, {160, 150}, {10, 10}}, Step{a, {181, 161}, {31, 21}}, Step{b, {330, 170}, {30, 30}},
+                        Step{top, {250, 300}, {150, 200}}, Step{a, {199, 159}, {49, 19}}}) {
+    run("xdotool mousemove " + devicePoint(s.screen.x, s.screen.y));
+    EXPECT_TRUE(pumpUntil([&] {
+      auto moves = messagesFor(s.window, msg::kMouseMove);
+      return !moves.empty() && unpackPoint(moves.back().second) == s.client;
+    })) << "the motion to " << s.screen.x << "," << s.screen.y << " was held back";
+  }
+}
+
 TEST_F(InputTest, ButtonHeldKeepsMessagesOnThePressedWindow) {
   run("xdotool mousemove " + devicePoint(160, 150) + " mousedown 1 mousemove " + devicePoint(360, 150) + " mousemove " + devicePoint(362, 152) + " mouseup 1");
   ASSERT_TRUE(waitFor(a, msg::kLeftButtonUp));
