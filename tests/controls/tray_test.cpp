@@ -126,8 +126,9 @@ class Tray : public ::testing::Test {
       pw::Rect item = pw::popupMenuEntryRect(c->entry);
       if (!pw::popupMenuOpen() || item.isEmpty()) return G_SOURCE_CONTINUE;
       c->menu = pw::popupMenuScreenRect();
-      std::string command = "xdotool mousemove " + std::to_string(item.left + item.width() / 2) + " " +
-                            std::to_string(item.top + item.height() / 2) + " sleep 0.1 click 1";
+      std::string command = "xdotool mousemove " +
+                            qelto::testing::devicePoint(item.left + item.width() / 2, item.top + item.height() / 2) +
+                            " sleep 0.1 click 1";
       g_spawn_command_line_async(command.c_str(), nullptr);
       c->clicked = true;
       return G_SOURCE_REMOVE;
@@ -373,7 +374,7 @@ class TrayXEmbed : public Tray {
     return r;
   }
   static void clickAt(pw::Point p, const std::string& clicks) {
-    run("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " " + clicks);
+    run("xdotool mousemove " + qelto::testing::devicePoint(p.x, p.y) + " " + clicks);
   }
 };
 
@@ -428,7 +429,7 @@ TEST_F(TrayXEmbed, PopupMenuPlacesAndRefuses) {
   EXPECT_EQ(choice.menu.left, 200);
   EXPECT_EQ(choice.menu.top, 300);
   // Only x given: y from the pointer, 3 pixels down.
-  run("xdotool mousemove 600 500");
+  run("xdotool mousemove " + qelto::testing::devicePoint(600, 500));
   pumpFor(100);
   choice = {};
   choice.entry = 0;
