@@ -4,9 +4,9 @@
 // same server.
 //
 // Each round loads the page once in each, the two taking turns going first
-// (control-bare, bare-control, ...), so both see the same machine load; the
-// main loop then runs idle for a moment so that neither load overlaps the
-// other's painting. Warm-up rounds are discarded. Reported per side: median,
+// (control-bare, bare-control, ...), so both see the same machine load; after
+// each load the main loop runs until the processes are idle again, so that
+// no load overlaps what follows the other's (painting). Warm-up rounds are discarded. Reported per side: median,
 // quartiles and interquartile range; then the ratio of the medians, the
 // median of the per-round ratios, and a bootstrap interval of the ratio of
 // medians (rounds resampled), which says how far the machine's noise moves it.
@@ -15,12 +15,13 @@
 // process, the web and network processes) during each load: it measures the
 // work, not the waiting, and holds better while other programs run.
 //
-//   browser_load_bench [--rounds N] [--warmup N] [--settle-ms N] [--runs N] [--cpu N]
+//   browser_load_bench [--rounds N] [--warmup N] [--settle-ms N] [--runs N] [--cpu N] [--scripted]
 //
 // --runs repeats the whole measurement in the same process, to see whether
 // repeated runs agree. --cpu N keeps every process of the run on processor N:
 // on a busy machine both views then wait for the same competitors, instead of
 // each web process for those of the processor it happened to be placed on.
+// --scripted loads a page with a script of its own instead of a plain one.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -65,17 +66,26 @@ forms::HandlerResult OnDocumentReady(std::span<const std::uint64_t>) {
   return {};
 }
 
+// The page, without a script of its own (the browser needs no script
+// engine for it) or with one, as the site's pages have.
 const char kPage[] =
     "<!DOCTYPE html><html><head><meta charset='utf-8'><title>bench</title><style>p{font:16px sans-serif}</style>"
     "</head><body><h1>A local page</h1><p>Some text, a list and a table.</p><ul><li>one</li><li>two</li></ul>"
     "<table><tr><td>a</td><td>b</td></tr></table></body></html>";
+const char kScriptedPage[] =
+    "<!DOCTYPE html><html><head><meta charset='utf-8'><title>bench</title><style>p{font:16px sans-serif}</style>"
+    "<script>addEventListener('DOMContentLoaded', function () { document.querySelector('p').textContent += ' "
+    "Ready.'; });</script></head><body><h1>A local page</h1><p>Some text, a list and a table.</p><ul><li>one</li>"
+    "<li>two</li></ul><table><tr><td>a</td><td>b</td></tr></table></body></html>";
 
 testing::BrowserTestServer& server() {
   static testing::BrowserTestServer s;
-  static bool paged = (s.page("/page.html", kPage), true);
+  static bool paged = (s.page("/plain.html", kPage), s.page("/scripted.html", kScriptedPage), true);
   (void)paged;
   return s;
 }
+
+std::string g_pagePath = "/plain.html";
 
 void runUntil(const int& counter, int target) {
   while (counter < target) {
@@ -84,14 +94,12 @@ void runUntil(const int& counter, int target) {
   }
 }
 
-// Lets both views finish what follows a load (painting, the history) before the next one starts.
-void settle(int ms) {
+void runFor(int ms) {
   bool done = false;
-  guint source = g_timeout_add(static_cast<guint>(ms), [](gpointer d) -> gboolean {
+  g_timeout_add(static_cast<guint>(ms), [](gpointer d) -> gboolean {
     *static_cast<bool*>(d) = true;
     return G_SOURCE_REMOVE;
   }, &done);
-  (void)source;
   while (!done) {
     g_main_context_iteration(nullptr, TRUE);
     platform::processPendingMessages();
@@ -153,59 +161,98 @@ void findProcessTree() {
       if (parent == g_tree[i]) g_tree.push_back(pid);
 }
 
-std::uint64_t treeCpuNs() {
+std::uint64_t processCpuNs(int pid) {
   std::uint64_t total = 0;
-  for (int pid : g_tree) {
-    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* d = opendir(tasks.c_str());
-    if (!d) continue;
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      std::ifstream stat(tasks + "/" + e->d_name + "/schedstat");
-      std::uint64_t ns = 0;
-      if (stat >> ns) total += ns;
-    }
-    closedir(d);
+  std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* d = opendir(tasks.c_str());
+  if (!d) return 0;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream stat(tasks + "/" + e->d_name + "/schedstat");
+    std::uint64_t ns = 0;
+    if (stat >> ns) total += ns;
   }
+  closedir(d);
   return total;
+}
+
+struct CpuNs {
+  std::uint64_t own = 0;  // this process (the toolkit side of both views, and the page server's thread)
+  std::uint64_t all = 0;
+};
+
+// Read before a load with this process last and after it with this process
+// first, so that reading the other processes' counters falls outside the load.
+CpuNs treeCpuNs(bool ownFirst) {
+  CpuNs t;
+  std::uint64_t others = 0;
+  if (ownFirst) t.own = processCpuNs(g_tree.front());
+  for (std::size_t i = 1; i < g_tree.size(); ++i) others += processCpuNs(g_tree[i]);
+  if (!ownFirst) t.own = processCpuNs(g_tree.front());
+  t.all = t.own + others;
+  return t;
+}
+
+// Lets both views finish what follows a load (painting, the history) before
+// the next one starts: at least minMs, then until the process tree has used
+// less than a tenth of a processor for 10 ms (at most one second more).
+int g_settleTotalMs = 0, g_settles = 0;
+
+void settle(int minMs) {
+  auto start = std::chrono::steady_clock::now();
+  runFor(minMs);
+  for (int i = 0; i < 100; ++i) {
+    std::uint64_t before = treeCpuNs(true).all;
+    runFor(10);
+    if (treeCpuNs(true).all - before < 1'000'000) break;
+  }
+  g_settleTotalMs += static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  ++g_settles;
 }
 
 struct Sample {
   double wallMs;
   double cpuMs;
+  double ownCpuMs;
 };
+
+Sample sample(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end, CpuNs before,
+              CpuNs after) {
+  return {std::chrono::duration<double, std::milli>(end - start).count(),
+          static_cast<double>(after.all - before.all) / 1e6, static_cast<double>(after.own - before.own) / 1e6};
+}
 
 int g_serial = 0;
 
 // A fresh query each time: the server answers "no-store", and nothing comes from a cache.
-std::string nextAddress() { return server().url("/page.html?" + std::to_string(++g_serial)); }
+std::string nextAddress() { return server().url(g_pagePath + "?" + std::to_string(++g_serial)); }
 
 Sample loadWithControl() {
   std::string address = nextAddress();
   Text t = newText(address);
   std::uint64_t words = forms::pointerWords(t);
   int target = g_ready + 1;
-  std::uint64_t cpu = treeCpuNs();
+  CpuNs cpu = treeCpuNs(false);
   auto start = std::chrono::steady_clock::now();
   forms::Engine::instance().writeProperty(kForm, kBrowser, kUrlProperty, 0, static_cast<std::uint32_t>(words),
                                           static_cast<std::uint32_t>(words >> 32));
   runUntil(g_ready, target);
   auto end = std::chrono::steady_clock::now();
-  cpu = treeCpuNs() - cpu;
+  Sample s = sample(start, end, cpu, treeCpuNs(true));
   runtimeFree(t);
-  return {std::chrono::duration<double, std::milli>(end - start).count(), static_cast<double>(cpu) / 1e6};
+  return s;
 }
 
 Sample loadWithBareView() {
   std::string address = nextAddress();
   int target = g_bareFinished + 1;
-  std::uint64_t cpu = treeCpuNs();
+  CpuNs cpu = treeCpuNs(false);
   auto start = std::chrono::steady_clock::now();
   webkit_web_view_load_uri(g_bare, address.c_str());
   runUntil(g_bareFinished, target);
   auto end = std::chrono::steady_clock::now();
-  cpu = treeCpuNs() - cpu;
-  return {std::chrono::duration<double, std::milli>(end - start).count(), static_cast<double>(cpu) / 1e6};
+  return sample(start, end, cpu, treeCpuNs(true));
 }
 
 // The q-quantile, interpolated between the sorted samples.
@@ -222,13 +269,18 @@ double median(const std::vector<double>& v) { return quantile(v, 0.5); }
 struct Options {
   int rounds = 200;
   int warmup = 20;
-  int settleMs = 30;
+  int settleMs = 10;
   int runs = 1;
   int cpu = -1;  // all processes on this processor; -1: wherever the system puts them
+  bool scripted = false;
 };
 
 bool parse(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--scripted")) {
+      o->scripted = true;
+      continue;
+    }
     int* target = !std::strcmp(argv[i], "--rounds")      ? &o->rounds
                   : !std::strcmp(argv[i], "--warmup")    ? &o->warmup
                   : !std::strcmp(argv[i], "--settle-ms") ? &o->settleMs
@@ -290,7 +342,7 @@ int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   Options o;
   if (!parse(argc, argv, &o)) {
-    std::fprintf(stderr, "usage: %s [--rounds N] [--warmup N] [--settle-ms N] [--runs N] [--cpu N]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--rounds N] [--warmup N] [--settle-ms N] [--runs N] [--cpu N] [--scripted]\n", argv[0]);
     return 2;
   }
   if (o.cpu >= 0) {
@@ -303,15 +355,18 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (o.scripted) g_pagePath = "/scripted.html";
+  findProcessTree();
   setUpControl();
   setUpBareView();
-  std::printf("From url written to DocumentReady (control) / load finished (bare view), one page on 127.0.0.1;\n"
-              "%d rounds of one load each, turns alternating, after %d warm-up rounds; %d ms idle after each load; %s\n",
-              o.rounds, o.warmup, o.settleMs,
+  std::printf("From url written to DocumentReady (control) / load finished (bare view), page %s on 127.0.0.1;\n"
+              "%d rounds of one load each, turns alternating, after %d warm-up rounds; after each load at least %d ms and\n"
+              "until the processes are idle; %s\n",
+              g_pagePath.c_str(), o.rounds, o.warmup, o.settleMs,
               o.cpu >= 0 ? ("all processes on processor " + std::to_string(o.cpu)).c_str() : "processors unpinned");
   std::vector<double> wallRatios, cpuRatios;
   for (int run = 0; run < o.runs; ++run) {
-    std::vector<double> controlWall, bareWall, controlCpu, bareCpu;
+    std::vector<double> controlWall, bareWall, controlCpu, bareCpu, controlOwn, bareOwn;
     for (int round = -o.warmup; round < o.rounds; ++round) {
       if (round == 0) findProcessTree();  // the web processes are running by now
       Sample c, b;
@@ -330,10 +385,15 @@ int main(int argc, char** argv) {
       bareWall.push_back(b.wallMs);
       controlCpu.push_back(c.cpuMs);
       bareCpu.push_back(b.cpuMs);
+      controlOwn.push_back(c.ownCpuMs);
+      bareOwn.push_back(b.ownCpuMs);
     }
-    std::printf("run %d (%zu processes)\n", run + 1, g_tree.size());
+    std::printf("run %d (%zu processes, %.0f ms to idle after a load on average)\n", run + 1, g_tree.size(),
+                g_settles ? static_cast<double>(g_settleTotalMs) / g_settles : 0.0);
+    g_settleTotalMs = g_settles = 0;
     wallRatios.push_back(report("wall time", controlWall, bareWall));
     cpuRatios.push_back(report("processor time, all processes", controlCpu, bareCpu));
+    report("processor time, this process only", controlOwn, bareOwn);
     std::fflush(stdout);
   }
   if (o.runs > 1) {

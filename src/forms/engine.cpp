@@ -180,159 +180,194 @@ bool Engine::loadForm(std::uint32_t formId, bool modal, WindowHandle owner) {
   Impl& d = *impl_;
   LoadedForm* form = d.table.find(formId);
   if (!form) return false;
-  // 1. An existing window is only brought forward, unless it waits for destruction.
   if (d.reuseLoadedWindow(*form)) return true;
-  // 2. Owner.
   if (modal) owner = 0;
   else if (owner && !pw::isWindow(owner)) return false;
-  // 3. No events while the items are created. The messages that still wait
-  // may run handlers that load this very form: then that window stands.
-  EngineHost& host_ = d.h();
-  host_.processPendingMessages();
+  // No events while the items are created. The messages that still wait may
+  // run handlers that load this very form: then that window stands.
+  EngineHost& host = d.h();
+  host.processPendingMessages();
   if (d.reuseLoadedWindow(*form)) return true;
-  host_.raiseErrorDepth();
-  // 4. A fresh live copy.
-  form->liveItems = form->templateItems;
-  form->markedForDestroy = false;
-  form->modal = false;
-  form->activatedOnce = false;
-  form->lastFocus = 0;
-  form->disabledWindows.clear();
-  // 5. Menu commands, accelerators and the bar the window is made with.
+  host.raiseErrorDepth();
+  Impl::startLiveCopy(*form);
   detail::MenuBar menu = detail::buildMenuBar(form->liveItems);
   form->menuCommands = menu.commands;
-
-  auto fail = [&]() {
-    if (form->windowLives()) pw::destroyWindow(form->window);
-    form->window = 0;
-    form->liveItems = form->templateItems;
-    form->accelerators.clear();
-    host_.lowerErrorDepth();
+  std::vector<std::size_t> controls = Impl::controlIndexes(*form);
+  WindowHandle window = d.createWindows(*form, owner, modal, menu.bar, controls);
+  if (!window) {
+    Impl::abandonLoad(*form);
+    host.lowerErrorDepth();
     return false;
-  };
-
-  // 6. The window record, then the controls from the last to the first.
-  Item* windowItem = form->liveItems.at(0);
-  if (!windowItem || Impl::typeOf(*windowItem) != kWindowType) return fail();
-  WindowHandle window = d.createFormWindow(*form, *windowItem, owner, modal, menu.bar);
-  if (!window) return fail();
-  form->window = window;
-  Impl::setObjectOf(*form->liveItems.at(0), window);
-  d.itemWindows[window] = {formId, form->liveItems.at(0)->id};
-
-  std::vector<std::size_t> controls;  // indexes in item order
-  for (std::size_t i = 1; i < form->liveItems.size(); ++i)
-    if (!isMenuItemId(form->liveItems.items[i].id)) controls.push_back(i);
-  int childId = kFirstChildId;
-  for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
-    Item& item = form->liveItems.items[*it];
-    auto rec = Impl::record(item);
-    const ComponentTypeInfo* type = rec ? findComponentType(rec->type) : nullptr;
-    auto create = controlOperation<CreateControlOp>(type, op::kCreate);
-    if (!create) return fail();
-    std::uint32_t style = createstyle::kChild;
-    if (!(type->stateFlags & typeflag::kNeverShown)) {
-      if (rec->state & itemstate::kDisabled) style |= createstyle::kDisabled;
-      if (rec->state & itemstate::kTabStop) style |= createstyle::kTabStop;
-    }
-    CreateControlParams p;
-    p.unitData = rec->unitData;
-    p.style = style;
-    p.parent = window;
-    p.childId = childId;
-    p.left = rec->left;
-    p.top = rec->top;
-    p.width = rec->width;
-    p.height = rec->height;
-    p.formId = formId;
-    p.itemId = item.id;
-    const std::uint32_t itemId = item.id;  // the control's code may run anything: no reference held across it
-    WindowHandle cw = create(p);
-    if (!cw || !pw::isWindow(cw) || form->window != window) return fail();
-    childId += kChildIdStep;
-    Impl::setObjectOf(form->liveItems.items[*it], cw);
-    d.adoptControlWindow(cw, formId, itemId);
   }
-  // 7, 8. Every control is a child of the form window; item order is top-to-bottom order.
-  WindowHandle above = 0;
-  for (std::size_t i : controls) {
-    WindowHandle cw = Impl::objectOf(form->liveItems.items[i]);
-    if (!above) pw::placeWindow(cw, pw::ZPlace::Top);
-    else pw::placeBelow(cw, above);
-    above = cw;
-  }
-  // 9. Pointer shapes from the mouse-pointer data.
-  for (std::size_t i = 0; i < form->liveItems.size(); ++i) {
-    const Item& item = form->liveItems.items[i];
-    if (isMenuItemId(item.id)) continue;
-    if (auto rec = Impl::record(item); rec && Impl::objectOf(item))
-      if (pw::Cursor c = cursorFromPointerData(rec->mousePointer)) pw::setWindowCursor(Impl::objectOf(item), c);
-  }
-  // 10. The form is loaded.
-  for (auto it = controls.rbegin(); it != controls.rend(); ++it)
-    pw::sendMessage(Impl::objectOf(form->liveItems.items[*it]), kFormLoadedMessage);
-  pw::sendMessage(window, kFormLoadedMessage);
+  Impl::stackControls(*form, controls);
+  Impl::applyPointerShapes(*form);
+  Impl::announce(*form, controls, window, kFormLoadedMessage);
   pw::sendMessage(window, kFormWindowLoadedMessage);
-  // 11. Visible controls shown without activation.
-  for (std::size_t i : controls) {
-    const Item& item = form->liveItems.items[i];
-    const ComponentTypeInfo* type = Impl::typeInfoOf(item);
-    bool show = (Impl::stateOf(item) & itemstate::kVisible) && type && !(type->stateFlags & typeflag::kNeverShown);
-    pw::showWindow(Impl::objectOf(item), show ? pw::ShowCommand::ShowNA : pw::ShowCommand::Hide);
-  }
-  // 12. The accelerator table.
+  Impl::showVisibleControls(*form, controls);
   form->accelerators = std::move(menu.accelerators);
-  host_.processPendingMessages();
-  host_.lowerErrorDepth();
-  // 13. Created, Moved, Resized, while the window lives.
-  for (int event : {windowevent::kCreated, windowevent::kMoved, windowevent::kResized}) {
-    if (!pw::isWindow(window) || form->window != window) return true;
-    d.raise(formId, kWindowRecordItem, event, {}, nullptr);
-  }
-  if (!pw::isWindow(window) || form->window != window) return true;
-  // 14. Show by Position.
-  std::uint32_t windowState = Impl::stateOf(*form->liveItems.at(0));
-  if (windowState & itemstate::kVisible) {
-    auto& data = d.formWindows[window];
-    std::uint32_t position = data.settings.word(window::kPosition);
-    if (position == 3) {
-      pw::showWindow(window, pw::ShowCommand::Normal);
-      d.maximiseToWorkArea(window);
-    } else if (position == 2) {
-      pw::showWindow(window, pw::ShowCommand::ShowMinimised);
-    } else {
-      pw::showWindow(window, pw::ShowCommand::Normal);
-    }
-    if (!pw::isWindow(window)) return true;
-    WindowHandle focused = pw::focusWindow();
-    WindowHandle item = focused && (focused == window || pw::isDescendant(window, focused)) ? d.itemWindowAbove(focused)
-                                                                                             : window;
-    if (!item) item = window;
-    auto ref = d.itemWindows.find(item);
-    if (ref != d.itemWindows.end())
-      d.raise(formId, item == window ? kWindowRecordItem : ref->second.itemId, commonevent::kGotFocus, {}, nullptr);
-  }
-  if (!pw::isWindow(window)) return true;
-  // 15. A modal form disables every other top-level form window.
-  if (modal) {
-    form->modal = true;
-    for (auto& other : d.table.forms()) {
-      if (other.get() == form || !other->windowLives()) continue;
-      if (pw::parentWindow(other->window)) continue;
-      bool wasEnabled = pw::isEnabled(other->window);
-      form->disabledWindows.emplace_back(other->window, wasEnabled);
-      pw::enableWindow(other->window, false);
-    }
-  }
-  // 16. The form is shown.
+  host.processPendingMessages();
+  host.lowerErrorDepth();
+  if (!d.raiseCreationEvents(*form, window)) return true;
+  if (!d.showByPosition(*form, window)) return true;
+  if (modal) d.disableOtherForms(*form);
   WindowHandle focusBefore = pw::focusWindow();
-  for (auto it = controls.rbegin(); it != controls.rend(); ++it)
-    pw::sendMessage(Impl::objectOf(form->liveItems.items[*it]), kFormShownMessage);
-  pw::sendMessage(window, kFormShownMessage);
+  Impl::announce(*form, controls, window, kFormShownMessage);
   if (!pw::isWindow(window) || form->window != window) return true;  // a control's answer destroyed it
   if (focusBefore && pw::focusWindow() != focusBefore && pw::isWindow(focusBefore)) pw::setFocus(focusBefore);
   form->firstShowPending = true;
   return true;
+}
+
+void Engine::Impl::startLiveCopy(LoadedForm& form) {
+  form.liveItems = form.templateItems;
+  form.markedForDestroy = false;
+  form.modal = false;
+  form.activatedOnce = false;
+  form.lastFocus = 0;
+  form.disabledWindows.clear();
+}
+
+void Engine::Impl::abandonLoad(LoadedForm& form) {
+  if (form.windowLives()) pw::destroyWindow(form.window);
+  form.window = 0;
+  form.liveItems = form.templateItems;
+  form.accelerators.clear();
+}
+
+std::vector<std::size_t> Engine::Impl::controlIndexes(const LoadedForm& form) {
+  std::vector<std::size_t> controls;
+  for (std::size_t i = 1; i < form.liveItems.size(); ++i)
+    if (!isMenuItemId(form.liveItems.items[i].id)) controls.push_back(i);
+  return controls;
+}
+
+WindowHandle Engine::Impl::createWindows(LoadedForm& form, WindowHandle owner, bool modal,
+                                         const std::vector<pw::MenuEntry>& menuBar,
+                                         const std::vector<std::size_t>& controls) {
+  Item* windowItem = form.liveItems.at(0);
+  if (!windowItem || typeOf(*windowItem) != kWindowType) return 0;
+  WindowHandle window = createFormWindow(form, *windowItem, owner, modal, menuBar);
+  if (!window) return 0;
+  form.window = window;
+  setObjectOf(*form.liveItems.at(0), window);
+  itemWindows[window] = {form.id, form.liveItems.at(0)->id};
+  // The controls from the last to the first.
+  int childId = kFirstChildId;
+  for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
+    if (!createControl(form, *it, window, childId)) return 0;
+    childId += kChildIdStep;
+  }
+  return window;
+}
+
+bool Engine::Impl::createControl(LoadedForm& form, std::size_t index, WindowHandle window, int childId) {
+  const Item& item = form.liveItems.items[index];
+  auto rec = record(item);
+  const ComponentTypeInfo* type = rec ? findComponentType(rec->type) : nullptr;
+  auto create = controlOperation<CreateControlOp>(type, op::kCreate);
+  if (!create) return false;
+  std::uint32_t style = createstyle::kChild;
+  if (!(type->stateFlags & typeflag::kNeverShown)) {
+    if (rec->state & itemstate::kDisabled) style |= createstyle::kDisabled;
+    if (rec->state & itemstate::kTabStop) style |= createstyle::kTabStop;
+  }
+  CreateControlParams p;
+  p.unitData = rec->unitData;
+  p.style = style;
+  p.parent = window;
+  p.childId = childId;
+  p.left = rec->left;
+  p.top = rec->top;
+  p.width = rec->width;
+  p.height = rec->height;
+  p.formId = form.id;
+  p.itemId = item.id;
+  const std::uint32_t itemId = item.id;  // the control's code may run anything: no reference held across it
+  WindowHandle cw = create(p);
+  if (!cw || !pw::isWindow(cw) || form.window != window) return false;
+  setObjectOf(form.liveItems.items[index], cw);
+  adoptControlWindow(cw, form.id, itemId);
+  return true;
+}
+
+// Item order is top-to-bottom order among the form window's children.
+void Engine::Impl::stackControls(const LoadedForm& form, const std::vector<std::size_t>& controls) {
+  WindowHandle above = 0;
+  for (std::size_t i : controls) {
+    WindowHandle cw = objectOf(form.liveItems.items[i]);
+    if (!above) pw::placeWindow(cw, pw::ZPlace::Top);
+    else pw::placeBelow(cw, above);
+    above = cw;
+  }
+}
+
+void Engine::Impl::applyPointerShapes(const LoadedForm& form) {
+  for (const Item& item : form.liveItems.items) {
+    if (isMenuItemId(item.id)) continue;
+    if (auto rec = record(item); rec && objectOf(item))
+      if (pw::Cursor c = cursorFromPointerData(rec->mousePointer)) pw::setWindowCursor(objectOf(item), c);
+  }
+}
+
+// Sends a form message to the controls, last to first, then to the form window.
+void Engine::Impl::announce(const LoadedForm& form, const std::vector<std::size_t>& controls, WindowHandle window,
+                            std::uint32_t message) {
+  for (auto it = controls.rbegin(); it != controls.rend(); ++it)
+    pw::sendMessage(objectOf(form.liveItems.items[*it]), message);
+  pw::sendMessage(window, message);
+}
+
+// Visible controls are shown without activation, the others hidden.
+void Engine::Impl::showVisibleControls(const LoadedForm& form, const std::vector<std::size_t>& controls) {
+  for (std::size_t i : controls) {
+    const Item& item = form.liveItems.items[i];
+    const ComponentTypeInfo* type = typeInfoOf(item);
+    bool show = (stateOf(item) & itemstate::kVisible) && type && !(type->stateFlags & typeflag::kNeverShown);
+    pw::showWindow(objectOf(item), show ? pw::ShowCommand::ShowNA : pw::ShowCommand::Hide);
+  }
+}
+
+bool Engine::Impl::raiseCreationEvents(LoadedForm& form, WindowHandle window) {
+  for (int event : {windowevent::kCreated, windowevent::kMoved, windowevent::kResized}) {
+    if (!pw::isWindow(window) || form.window != window) return false;
+    raise(form.id, kWindowRecordItem, event, {}, nullptr);
+  }
+  return pw::isWindow(window) && form.window == window;
+}
+
+bool Engine::Impl::showByPosition(LoadedForm& form, WindowHandle window) {
+  if (!(stateOf(*form.liveItems.at(0)) & itemstate::kVisible)) return true;
+  std::uint32_t position = formWindows[window].settings.word(window::kPosition);
+  if (position == 3) {
+    pw::showWindow(window, pw::ShowCommand::Normal);
+    maximiseToWorkArea(window);
+  } else if (position == 2) {
+    pw::showWindow(window, pw::ShowCommand::ShowMinimised);
+  } else {
+    pw::showWindow(window, pw::ShowCommand::Normal);
+  }
+  if (!pw::isWindow(window)) return false;
+  // The item that holds the focus now is told it got it.
+  WindowHandle focused = pw::focusWindow();
+  WindowHandle item =
+      focused && (focused == window || pw::isDescendant(window, focused)) ? itemWindowAbove(focused) : window;
+  if (!item) item = window;
+  auto ref = itemWindows.find(item);
+  if (ref != itemWindows.end())
+    raise(form.id, item == window ? kWindowRecordItem : ref->second.itemId, commonevent::kGotFocus, {}, nullptr);
+  return pw::isWindow(window);
+}
+
+// A modal form disables every other top-level form window, noting which were enabled.
+void Engine::Impl::disableOtherForms(LoadedForm& form) {
+  form.modal = true;
+  for (auto& other : table.forms()) {
+    if (other.get() == &form || !other->windowLives()) continue;
+    if (pw::parentWindow(other->window)) continue;
+    bool wasEnabled = pw::isEnabled(other->window);
+    form.disabledWindows.emplace_back(other->window, wasEnabled);
+    pw::enableWindow(other->window, false);
+  }
 }
 
 bool Engine::Impl::reuseLoadedWindow(LoadedForm& form) {

@@ -89,6 +89,11 @@ struct Engine::Impl {
   void adoptControlWindow(platform::WindowHandle w, std::uint32_t formId, std::uint32_t itemId);
   platform::MessageResult controlProcedure(platform::WindowHandle w, std::uint32_t id, platform::MessageParam a,
                                            platform::MessageParam b);
+  // Steps of the form window's procedure (window_component.cpp).
+  bool activateForm(LoadedForm& form, platform::WindowHandle w);
+  void deactivateForm(LoadedForm& form, platform::WindowHandle w);
+  void focusForm(LoadedForm& form, platform::WindowHandle w);
+  bool raiseMenuCommand(LoadedForm& form, std::uint32_t command);
   void applyFrameStyle(platform::WindowHandle w);
   void applyPosition(platform::WindowHandle w, std::uint32_t position);
   void maximiseToWorkArea(platform::WindowHandle w);
@@ -99,6 +104,28 @@ struct Engine::Impl {
   bool reuseLoadedWindow(LoadedForm& form);
   void reenableDisabled(LoadedForm& form);
 
+  // Steps of loading a form (engine.cpp).
+  static void startLiveCopy(LoadedForm& form);
+  // Destroys what a failed load made and restores the template items.
+  static void abandonLoad(LoadedForm& form);
+  // Indexes of the live items that are controls, in item order.
+  static std::vector<std::size_t> controlIndexes(const LoadedForm& form);
+  // The form window and its controls; 0 when one of them cannot be made.
+  platform::WindowHandle createWindows(LoadedForm& form, platform::WindowHandle owner, bool modal,
+                                       const std::vector<platform::MenuEntry>& menuBar,
+                                       const std::vector<std::size_t>& controls);
+  bool createControl(LoadedForm& form, std::size_t index, platform::WindowHandle window, int childId);
+  static void stackControls(const LoadedForm& form, const std::vector<std::size_t>& controls);
+  static void applyPointerShapes(const LoadedForm& form);
+  static void announce(const LoadedForm& form, const std::vector<std::size_t>& controls, platform::WindowHandle window,
+                       std::uint32_t message);
+  static void showVisibleControls(const LoadedForm& form, const std::vector<std::size_t>& controls);
+  // Created, Moved and Resized; false once the window is gone.
+  bool raiseCreationEvents(LoadedForm& form, platform::WindowHandle window);
+  // Shows a visible form as its Position says; false once the window is gone.
+  bool showByPosition(LoadedForm& form, platform::WindowHandle window);
+  void disableOtherForms(LoadedForm& form);
+
   // Menu bar and accelerators (menu_bar.cpp).
   void rebuildMenuBar(LoadedForm& form);
   bool translateAccelerator(LoadedForm& form, const platform::Message& m);
@@ -108,6 +135,12 @@ struct Engine::Impl {
   void moveFocus(LoadedForm& form, bool backwards);
   bool clickDefaultButton(LoadedForm& form, platform::WindowHandle focused);
   void focusFirst(LoadedForm& form);
+
+  // Steps of pre-translation (pretranslate.cpp).
+  bool continueDrag(const platform::Message& m);
+  bool startDrag(LoadedForm& form, const platform::Message& m);
+  bool takeFormKey(LoadedForm& form, const detail::FormWindowData* data, const platform::Message& m);
+  bool raiseCommonEvent(std::uint32_t formId, std::uint32_t itemId, platform::Message& m);
 
   // Properties.
   // Both take the item by id: a control's code and the messages pumped may

@@ -100,27 +100,7 @@ bool Engine::Impl::clickDefaultButton(LoadedForm& form, WindowHandle focused) {
 
 bool Engine::preTranslate(pw::Message& m) {
   Impl& d = *impl_;
-  // A drag in progress takes the mouse until the button is released.
-  if (d.drag && pw::isMouseMessage(m.id)) {
-    WindowHandle form = d.drag->form;
-    if (!pw::isWindow(form)) {
-      d.drag.reset();
-      return false;
-    }
-    if (m.id == pw::msg::kMouseMove) {
-      pw::Rect r = pw::screenRect(form);
-      int x = d.drag->startOrigin.x + m.screenPoint.x - d.drag->startPointer.x;
-      int y = d.drag->startOrigin.y + m.screenPoint.y - d.drag->startPointer.y;
-      if (x != r.left || y != r.top) pw::moveWindow(form, pw::Rect::fromSize(x, y, r.width(), r.height()));
-      return true;
-    }
-    if (m.id == pw::msg::kLeftButtonUp) {
-      d.drag.reset();
-      if (pw::captureWindow() == form) pw::releaseCapture();
-      return true;
-    }
-    return true;
-  }
+  if (d.drag && pw::isMouseMessage(m.id)) return d.continueDrag(m);
   if (!pw::isInputMessage(m.id)) return false;
   WindowHandle itemWindow = d.itemWindowAbove(m.window);
   if (!itemWindow) return false;
@@ -128,60 +108,88 @@ bool Engine::preTranslate(pw::Message& m) {
   LoadedForm* form = d.table.find(ref.formId);
   if (!form || !form->windowLives()) return false;
   bool onFormWindow = itemWindow == form->window;
-  std::uint32_t itemId = onFormWindow ? 0 : ref.itemId;
   detail::FormWindowData* data = nullptr;
   if (auto it = d.formWindows.find(form->window); it != d.formWindows.end()) data = &it->second;
 
   if (pw::isKeyMessage(m.id)) {
-    // 1. A disabled window's keys are dispatched as they are.
-    if (!pw::isEnabled(m.window)) return false;
-    // 2. The form's accelerators first, then its keys.
-    if (d.translateAccelerator(*form, m)) return true;
-    if (m.id == pw::msg::kKeyDown) {
-      int key = static_cast<int>(m.first);
-      if (key == pw::vk::kTab && !(m.keyState & (pw::keystate::kControl | pw::keystate::kAlt))) {
-        d.moveFocus(*form, (m.keyState & pw::keystate::kShift) != 0);
-        return true;
-      }
-      // Enter and Esc are the form's unless the focused control takes them itself.
-      WindowHandle focused = 0;
-      bool controlTakes = false;
-      if (key == pw::vk::kEnter || key == pw::vk::kEscape) {
-        focused = d.itemWindowAbove(pw::focusWindow());
-        controlTakes = focused && focused != form->window && pw::sendMessage(focused, kTakesKeyMessage, key) == 1;
-      }
-      if (key == pw::vk::kEnter && !controlTakes && d.clickDefaultButton(*form, focused)) return true;
-      if (key == pw::vk::kEscape && !controlTakes && data && data->settings.word(window::kEscCloses)) {
-        requestClose(form->id);
-        return true;
-      }
-      if (key == pw::vk::kF1 && data && data->settings.word(window::kF1OpensHelp)) {
-        // No help viewer on this platform: the key is taken and nothing opens.
-        return true;
-      }
-    }
+    if (!pw::isEnabled(m.window)) return false;  // a disabled window's keys are dispatched as they are
+    if (d.takeFormKey(*form, data, m)) return true;
   }
-
-  // 3. Dragging the form by a press anywhere on it.
   if (m.id == pw::msg::kLeftButtonDown && data && data->settings.word(window::kDragAnywhere)) {
     const Item* item = onFormWindow ? nullptr : form->liveItems.find(ref.itemId);
     const ComponentTypeInfo* type = item ? Impl::typeInfoOf(*item) : nullptr;
     bool passes = onFormWindow || (type && (type->stateFlags & typeflag::kPassesDrags) && m.window == itemWindow);
-    if (passes && !pw::isMaximised(form->window)) {
-      pw::Rect r = pw::screenRect(form->window);
-      d.drag = detail::Drag{form->window, m.screenPoint, {r.left, r.top}};
-      pw::setCapture(form->window);
+    if (passes && d.startDrag(*form, m)) {
       if (!onFormWindow) return true;  // a press on a control is consumed
       return false;                    // the form window gets it, without a common event
     }
   }
-
-  // 4. Common events for the item's own window.
+  // Common events only for the item's own window.
   if (m.window != itemWindow) return false;
+  return d.raiseCommonEvent(form->id, onFormWindow ? 0 : ref.itemId, m);
+}
+
+// A drag in progress takes the mouse until the button is released.
+bool Engine::Impl::continueDrag(const pw::Message& m) {
+  WindowHandle form = drag->form;
+  if (!pw::isWindow(form)) {
+    drag.reset();
+    return false;
+  }
+  if (m.id == pw::msg::kMouseMove) {
+    pw::Rect r = pw::screenRect(form);
+    int x = drag->startOrigin.x + m.screenPoint.x - drag->startPointer.x;
+    int y = drag->startOrigin.y + m.screenPoint.y - drag->startPointer.y;
+    if (x != r.left || y != r.top) pw::moveWindow(form, pw::Rect::fromSize(x, y, r.width(), r.height()));
+  } else if (m.id == pw::msg::kLeftButtonUp) {
+    drag.reset();
+    if (pw::captureWindow() == form) pw::releaseCapture();
+  }
+  return true;
+}
+
+// Starts dragging a form window that is not maximised; false when it is.
+bool Engine::Impl::startDrag(LoadedForm& form, const pw::Message& m) {
+  if (pw::isMaximised(form.window)) return false;
+  pw::Rect r = pw::screenRect(form.window);
+  drag = detail::Drag{form.window, m.screenPoint, {r.left, r.top}};
+  pw::setCapture(form.window);
+  return true;
+}
+
+// The form's accelerators, then its keys: Tab, Enter for the default push
+// button, Esc and F1 as the form's settings say.
+bool Engine::Impl::takeFormKey(LoadedForm& form, const detail::FormWindowData* data, const pw::Message& m) {
+  if (translateAccelerator(form, m)) return true;
+  if (m.id != pw::msg::kKeyDown) return false;
+  int key = static_cast<int>(m.first);
+  if (key == pw::vk::kTab && !(m.keyState & (pw::keystate::kControl | pw::keystate::kAlt))) {
+    moveFocus(form, (m.keyState & pw::keystate::kShift) != 0);
+    return true;
+  }
+  // Enter and Esc are the form's unless the focused control takes them itself.
+  WindowHandle focused = 0;
+  bool controlTakes = false;
+  if (key == pw::vk::kEnter || key == pw::vk::kEscape) {
+    focused = itemWindowAbove(pw::focusWindow());
+    controlTakes = focused && focused != form.window && pw::sendMessage(focused, kTakesKeyMessage, key) == 1;
+  }
+  if (key == pw::vk::kEnter && !controlTakes && clickDefaultButton(form, focused)) return true;
+  if (key == pw::vk::kEscape && !controlTakes && data && data->settings.word(window::kEscCloses)) {
+    Engine::instance().requestClose(form.id);
+    return true;
+  }
+  // No help viewer on this platform: F1 is taken and nothing opens.
+  return key == pw::vk::kF1 && data && data->settings.word(window::kF1OpensHelp);
+}
+
+// The common event of an input message for an item's own window; true when
+// its handler refuses the message. A Char handler may replace the character.
+bool Engine::Impl::raiseCommonEvent(std::uint32_t formId, std::uint32_t itemId, pw::Message& m) {
   auto mouse = [&](int event) {
     pw::Point p = pw::unpackPoint(m.second);
     const std::uint64_t args[] = {word(p.x), word(p.y), pw::mouseKeyState(m.first) & 7u};
-    return Impl::refuses(d.raise(form->id, itemId, event, args, nullptr));
+    return refuses(raise(formId, itemId, event, args, nullptr));
   };
   switch (m.id) {
     case pw::msg::kLeftButtonDown: return mouse(commonevent::kLeftDown);
@@ -192,7 +200,7 @@ bool Engine::preTranslate(pw::Message& m) {
     case pw::msg::kMouseMove: return mouse(commonevent::kMouseMove);
     case pw::msg::kMouseWheel: {
       const std::uint64_t args[] = {word(pw::wheelDistance(m.first) / 120), pw::mouseKeyState(m.first) & 7u};
-      return Impl::refuses(d.raise(form->id, itemId, commonevent::kWheel, args, nullptr));
+      return refuses(raise(formId, itemId, commonevent::kWheel, args, nullptr));
     }
     case pw::msg::kKeyDown:
     case pw::msg::kSystemKeyDown:
@@ -200,12 +208,12 @@ bool Engine::preTranslate(pw::Message& m) {
     case pw::msg::kSystemKeyUp: {
       bool down = m.id == pw::msg::kKeyDown || m.id == pw::msg::kSystemKeyDown;
       const std::uint64_t args[] = {static_cast<std::uint64_t>(m.first), m.keyState & 7u};
-      return Impl::refuses(d.raise(form->id, itemId, down ? commonevent::kKeyDown : commonevent::kKeyUp, args, nullptr));
+      return refuses(raise(formId, itemId, down ? commonevent::kKeyDown : commonevent::kKeyUp, args, nullptr));
     }
     case pw::msg::kChar:
     case pw::msg::kSystemChar: {
       const std::uint64_t args[] = {static_cast<std::uint64_t>(m.first)};
-      HandlerResult r = d.raise(form->id, itemId, commonevent::kCharacter, args, nullptr);
+      HandlerResult r = raise(formId, itemId, commonevent::kCharacter, args, nullptr);
       if (!r.hasValue) return false;
       auto c = static_cast<std::uint32_t>(r.value);
       if (c == 0) return true;

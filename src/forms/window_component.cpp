@@ -286,63 +286,18 @@ pw::MessageResult Engine::Impl::formProcedure(WindowHandle w, std::uint32_t id, 
     case pw::msg::kShow:
       raise(formId, 0, a ? windowevent::kShown : windowevent::kHidden, {}, nullptr);
       return forward();
-    case pw::msg::kActivate: {
-      if (a) {
-        // A form disabled by a modal form hands the activation to the modal form.
-        if (!pw::isEnabled(w) && !pw::parentWindow(w)) {
-          for (auto& other : table.forms())
-            if (other->modal && other->windowLives() && other.get() != form) {
-              pw::activateWindow(other->window);
-              return 0;
-            }
-        }
-        if (!form->inActivation) {
-          form->inActivation = true;
-          if (!form->activatedOnce) {
-            form->activatedOnce = true;
-            raise(formId, 0, windowevent::kFirstActivated, {}, nullptr);
-          }
-          if (pw::isWindow(w)) raise(formId, 0, windowevent::kActivated, {}, nullptr);
-          form->inActivation = false;
-        }
-        // A handler that closed the form or activated another window keeps
-        // it so: no focus handling that would take the activation back.
-        if (!pw::isWindow(w) || pw::activeWindow() != w) return 0;
-        // Focus goes back to the child that had it.
-        if (form->lastFocus && pw::isWindow(form->lastFocus) && pw::isDescendant(w, form->lastFocus)) {
-          pw::setFocus(form->lastFocus);
-          return 0;
-        }
-        return forward();
-      }
-      WindowHandle focus = pw::focusWindow();
-      if (focus && pw::isDescendant(w, focus)) form->lastFocus = focus;
-      if (!form->inActivation) {
-        form->inActivation = true;
-        raise(formId, 0, windowevent::kDeactivated, {}, nullptr);
-        form->inActivation = false;
-      }
+    case pw::msg::kActivate:
+      if (a) return activateForm(*form, w) ? 0 : forward();
+      deactivateForm(*form, w);
       return forward();
-    }
-    case pw::msg::kSetFocus: {
-      raise(formId, 0, commonevent::kGotFocus, {}, nullptr);
-      if (!pw::isWindow(w) || pw::focusWindow() != w) return 0;
-      if (form->lastFocus && pw::isWindow(form->lastFocus) && pw::isDescendant(w, form->lastFocus))
-        pw::setFocus(form->lastFocus);
-      else
-        focusFirst(*form);
+    case pw::msg::kSetFocus:
+      focusForm(*form, w);
       return 0;
-    }
     case pw::msg::kKillFocus:
       raise(formId, 0, commonevent::kLostFocus, {}, nullptr);
       return forward();
     case pw::msg::kCommand: {
-      auto command = static_cast<std::uint32_t>(a);
-      if (command >= kFirstMenuCommand && command <= kLastMenuCommand) {
-        std::size_t offset = command - kFirstMenuCommand;
-        if (offset < form->menuCommands.size()) raise(formId, form->menuCommands[offset], 0, {}, nullptr);
-        return 0;
-      }
+      if (raiseMenuCommand(*form, static_cast<std::uint32_t>(a))) return 0;
       auto sender = static_cast<WindowHandle>(b);
       if (sender && sender != w && pw::isWindow(sender)) return pw::sendMessage(sender, id, a, b);
       return forward();
@@ -375,6 +330,66 @@ pw::MessageResult Engine::Impl::formProcedure(WindowHandle w, std::uint32_t id, 
     }
     default: return forward();
   }
+}
+
+// An activated form raises FirstActivated once and Activated, and gives the
+// focus back to the child that had it; true when the activation is handled.
+bool Engine::Impl::activateForm(LoadedForm& form, WindowHandle w) {
+  // A form disabled by a modal form hands the activation to the modal form.
+  if (!pw::isEnabled(w) && !pw::parentWindow(w)) {
+    for (auto& other : table.forms())
+      if (other->modal && other->windowLives() && other.get() != &form) {
+        pw::activateWindow(other->window);
+        return true;
+      }
+  }
+  if (!form.inActivation) {
+    form.inActivation = true;
+    if (!form.activatedOnce) {
+      form.activatedOnce = true;
+      raise(form.id, 0, windowevent::kFirstActivated, {}, nullptr);
+    }
+    if (pw::isWindow(w)) raise(form.id, 0, windowevent::kActivated, {}, nullptr);
+    form.inActivation = false;
+  }
+  // A handler that closed the form or activated another window keeps
+  // it so: no focus handling that would take the activation back.
+  if (!pw::isWindow(w) || pw::activeWindow() != w) return true;
+  if (form.lastFocus && pw::isWindow(form.lastFocus) && pw::isDescendant(w, form.lastFocus)) {
+    pw::setFocus(form.lastFocus);
+    return true;
+  }
+  return false;
+}
+
+// A deactivated form notes its focused child and raises Deactivated.
+void Engine::Impl::deactivateForm(LoadedForm& form, WindowHandle w) {
+  WindowHandle focus = pw::focusWindow();
+  if (focus && pw::isDescendant(w, focus)) form.lastFocus = focus;
+  if (!form.inActivation) {
+    form.inActivation = true;
+    raise(form.id, 0, windowevent::kDeactivated, {}, nullptr);
+    form.inActivation = false;
+  }
+}
+
+// The focus set on the form window raises GotFocus and passes on to the child
+// that had it last, or to the first one.
+void Engine::Impl::focusForm(LoadedForm& form, WindowHandle w) {
+  raise(form.id, 0, commonevent::kGotFocus, {}, nullptr);
+  if (!pw::isWindow(w) || pw::focusWindow() != w) return;
+  if (form.lastFocus && pw::isWindow(form.lastFocus) && pw::isDescendant(w, form.lastFocus))
+    pw::setFocus(form.lastFocus);
+  else
+    focusFirst(form);
+}
+
+// A menu command raises its menu item's event; false for other commands.
+bool Engine::Impl::raiseMenuCommand(LoadedForm& form, std::uint32_t command) {
+  if (command < kFirstMenuCommand || command > kLastMenuCommand) return false;
+  std::size_t offset = command - kFirstMenuCommand;
+  if (offset < form.menuCommands.size()) raise(form.id, form.menuCommands[offset], 0, {}, nullptr);
+  return true;
 }
 
 }  // namespace qelto::forms
