@@ -167,29 +167,31 @@ void ControlsTest::screenshot(const std::string& name) {
   EXPECT_TRUE(pw::saveScreenScreenshot((dir / (name + ".png")).string()));
 }
 
+// Each input helper returns once the server has made every event of the input
+// and they are dispatched: what has not happened then is not coming from it.
 void pointerTo(pw::Point p) {
   qelto::testing::run("xdotool mousemove " + qelto::testing::devicePoint(p.x, p.y));
-  qelto::testing::pumpFor(60);
+  qelto::testing::settleInput();
 }
 
 void click(pw::Point p) {
   qelto::testing::run("xdotool mousemove " + qelto::testing::devicePoint(p.x, p.y) + " click 1");
-  qelto::testing::pumpFor(60);
+  qelto::testing::settleInput();
 }
 
 void pressButton() {
   qelto::testing::run("xdotool mousedown 1");
-  qelto::testing::pumpFor(60);
+  qelto::testing::settleInput();
 }
 
 void releaseButton() {
   qelto::testing::run("xdotool mouseup 1");
-  qelto::testing::pumpFor(60);
+  qelto::testing::settleInput();
 }
 
 void key(const std::string& name) {
   qelto::testing::run("xdotool key " + name);
-  qelto::testing::pumpFor(60);
+  qelto::testing::settleInput();
 }
 
 }  // namespace qelto::controls::testing
