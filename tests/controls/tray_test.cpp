@@ -129,8 +129,9 @@ class Tray : public ::testing::Test {
       // A round trip: the server has mapped the menu and given it the pointer
       // before the click comes.
       gdk_display_sync(gdk_display_get_default());
-      std::string command = "xdotool mousemove " + std::to_string(item.left + item.width() / 2) + " " +
-                            std::to_string(item.top + item.height() / 2) + " click 1";
+      std::string command = "xdotool mousemove " +
+                            qelto::testing::devicePoint(item.left + item.width() / 2, item.top + item.height() / 2) +
+                            " click 1";
       g_spawn_command_line_async(command.c_str(), nullptr);
       c->clicked = true;
       return G_SOURCE_REMOVE;
@@ -378,7 +379,7 @@ class TrayXEmbed : public Tray {
     return r;
   }
   static void clickAt(pw::Point p, const std::string& clicks) {
-    run("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " " + clicks);
+    run("xdotool mousemove " + qelto::testing::devicePoint(p.x, p.y) + " " + clicks);
   }
 };
 
@@ -433,7 +434,7 @@ TEST_F(TrayXEmbed, PopupMenuPlacesAndRefuses) {
   EXPECT_EQ(choice.menu.left, 200);
   EXPECT_EQ(choice.menu.top, 300);
   // Only x given: y from the pointer, 3 pixels down.
-  run("xdotool mousemove 600 500");
+  run("xdotool mousemove " + qelto::testing::devicePoint(600, 500));
   qelto::testing::settleInput();
   choice = {};
   choice.entry = 0;

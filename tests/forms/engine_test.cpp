@@ -90,6 +90,8 @@ constexpr std::uint32_t kButton1 = 0x16010001, kButton2 = 0x16010002, kButton3 =
 
 HandlerResult refuse(std::span<const std::uint64_t>) { return {true, 0}; }
 
+using qelto::testing::devicePoint;
+using qelto::testing::displayScale;
 using qelto::testing::pumpFor;
 using qelto::testing::pumpUntil;
 using qelto::testing::run;
@@ -127,7 +129,9 @@ void writeText(std::uint32_t form, std::uint32_t item, int index, std::string_vi
 // Screen position of a point of a window's client area.
 pw::Point onScreen(pw::WindowHandle w, int x, int y) { return pw::clientToScreen(w, {x, y}); }
 void xdo(const std::string& args) { run("xdotool " + args); }
-void clickAt(pw::Point p) { xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1"); }
+// xdotool's mousemove to a logical screen point (it counts the X server's pixels).
+std::string moveTo(pw::Point p) { return "mousemove " + devicePoint(p.x, p.y); }
+void clickAt(pw::Point p) { xdo(moveTo(p) + " click 1"); }
 
 class EngineTest : public ::testing::Test {
  protected:
@@ -384,7 +388,7 @@ TEST_F(EngineTest, MousePointerWriteShowsTheNewShapeWithoutAMove) {
   ASSERT_TRUE(w);
   activate(w);
   pw::Point p = onScreen(item(kMain, kLabel), 10, 10);
-  xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
+  xdo(moveTo(p));
   // The server changed the shape as it moved the pointer; reading it is a round trip.
   ASSERT_TRUE(pumpUntil([&] { return pw::cursorPosition() == p; })) << "the pointer did not reach the label";
   std::vector<unsigned long> before = shownPointer();
@@ -540,7 +544,8 @@ pw::MenuEntry withShortcut(pw::MenuEntry e, char letter) {
   return e;
 }
 
-// The toolkit window of a form (inside the window manager's frame): its screen top and height.
+// The toolkit window of a form (inside the window manager's frame): its screen
+// top and height in logical pixels (the X server's divided by the scale).
 struct XGeometry {
   int top = 0, height = 0;
 };
@@ -551,7 +556,7 @@ XGeometry xGeometry(std::string_view title) {
     auto at = info.find(name);
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size());
   };
-  return {field("Absolute upper-left Y:"), field("Height:")};
+  return {field("Absolute upper-left Y:") / displayScale(), field("Height:") / displayScale()};
 }
 
 // Opens the bar's popup at index, waiting until it shows.
@@ -984,17 +989,17 @@ TEST_F(EngineTest, PressAnywhereDragsTheFormWithoutCommonEvents) {
   journal().clear();
   pw::Rect before = pw::screenRect(w);
   pw::Point start = onScreen(w, 350, 120);  // the background
-  xdo("mousemove " + std::to_string(start.x) + " " + std::to_string(start.y) + " mousedown 1");
-  xdo("mousemove " + std::to_string(start.x + 30) + " " + std::to_string(start.y + 20));
-  xdo("mousemove " + std::to_string(start.x + 60) + " " + std::to_string(start.y + 40) + " mouseup 1");
+  xdo(moveTo(start) + " mousedown 1");
+  xdo(moveTo({start.x + 30, start.y + 20}));
+  xdo(moveTo({start.x + 60, start.y + 40}) + " mouseup 1");
   EXPECT_TRUE(pumpUntil([&] { return pw::screenRect(w).left == before.left + 60; }));
   EXPECT_EQ(pw::screenRect(w).top, before.top + 40);
   EXPECT_EQ(count("OnMainLeftDown"), 0);
   // On a control whose type passes drags the press is consumed.
   before = pw::screenRect(w);
   start = onScreen(item(kMain, kBox), 10, 10);
-  xdo("mousemove " + std::to_string(start.x) + " " + std::to_string(start.y) + " mousedown 1");
-  xdo("mousemove " + std::to_string(start.x - 25) + " " + std::to_string(start.y + 5) + " mouseup 1");
+  xdo(moveTo(start) + " mousedown 1");
+  xdo(moveTo({start.x - 25, start.y + 5}) + " mouseup 1");
   EXPECT_TRUE(pumpUntil([&] { return pw::screenRect(w).left == before.left - 25; }));
   EXPECT_EQ(count("OnBoxLeftDown"), 0);
   // A button does not pass drags: the click reaches it.
@@ -1011,7 +1016,7 @@ TEST_F(EngineTest, CommonMouseEventCarriesClientCoordinatesAndKeyState) {
   writeProperty(kMain, 0, 8 + window::kDragAnywhere, -1, 0, 0);  // no dragging: the press is a common event
   journal().clear();
   pw::Point p = onScreen(w, 330, 140);
-  xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " keydown ctrl click 1 keyup ctrl");
+  xdo(moveTo(p) + " keydown ctrl click 1 keyup ctrl");
   ASSERT_TRUE(pumpUntil([&] { return count("OnMainLeftDown") == 1; }));
   // (the arguments of the last handler call: x, y, key state with Ctrl)
   std::vector<std::uint64_t> expected = {330, 140, 1};
@@ -1262,7 +1267,9 @@ std::uint32_t screenPixel(pw::WindowHandle w, int x, int y, const std::filesyste
   std::uint32_t p = 0xFFFFFFFF;
   if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
     cairo_surface_flush(s);
-    p = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x] &
+    // The screenshot holds the X server's pixels: scale × scale of them for each logical one.
+    int ds = displayScale();
+    p = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * ds * cairo_image_surface_get_stride(s))[x * ds] &
         0xFFFFFF;
   }
   cairo_surface_destroy(s);
@@ -1324,9 +1331,11 @@ TEST_F(EngineTest, BackgroundPictureAndAPicturelessControlOnScreen) {
   if (const char* keep = std::getenv("QELTO_KEEP_SCREENSHOT")) std::filesystem::copy_file(png, keep, std::filesystem::copy_options::overwrite_existing);
   cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
   ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
-  auto pixel = [&](int x, int y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
-    return row[x] & 0xFFFFFF;
+  // The screenshot holds the X server's pixels; a logical point is read at its device position.
+  auto pixel = [&, ds = displayScale()](int x, int y) {
+    auto* row =
+        reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * ds * cairo_image_surface_get_stride(s));
+    return row[x * ds] & 0xFFFFFF;
   };
   auto near = [](std::uint32_t a, std::uint32_t b) {
     for (int shift : {0, 8, 16})
