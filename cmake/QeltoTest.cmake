@@ -31,17 +31,10 @@ endforeach()
 
 # Display tests not yet made right at a window scale of 2; they run at scale 1 only.
 set(QELTO_SCALE2_PENDING
-  platform_window_drawing_test
-  forms_engine_test
   forms_client_forms_display_test
   controls_hyper_linker_test
-  controls_pic_btn_test
   controls_label_test
-  controls_push_button_test
-  controls_drawn_controls_test
-  controls_browser_test
   commands_screen_commands_test
-  commands_form_commands_test
 )
 
 function(qelto_add_test)

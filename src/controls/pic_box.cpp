@@ -36,6 +36,7 @@ struct PicBox {
   pw::Bitmap still;
   std::unique_ptr<GifPlayer> player;
   std::uintptr_t generation = 0;
+  std::uint64_t lastShownFrame = 0;  // of the current player
   std::deque<ShownFrame> shown;
 
   std::uint32_t word(int own) const { return props.word(own); }
@@ -56,6 +57,7 @@ void loadPicture(PicBox& b) {
   b.player.reset();
   b.still = pw::Bitmap();
   b.generation = ++g_generations;
+  b.lastShownFrame = 0;
   auto bytes = b.props.bytes(picbox::kPicture);
   if (!bytes.empty()) {
     if (isGif(bytes) && b.animation) {
@@ -107,8 +109,12 @@ void startPlayer(PicBox& b) {
 
 void showCanvas(PicBox& b, pw::DeviceContext& dc) {
   b.player->show([&](const pw::Bitmap& canvas, std::uint64_t frame) {
+    // A GUI thread that lags behind takes several frame messages at once: the
+    // first shows the newest frame, the others find it on the screen already.
+    if (frame != 0 && frame == b.lastShownFrame) return;
     drawByMode(dc, canvas, innerRect(b), b.mode());
     if (frame == 0) return;
+    b.lastShownFrame = frame;
     b.shown.push_back({frame, pw::messageClock(), canvas.pixel(canvas.width() / 2, canvas.height() / 2)});
     if (b.shown.size() > kShownFramesKept) b.shown.pop_front();
   });

@@ -29,6 +29,7 @@
 #include "platform/gbk.h"
 #include "platform/message_queue.h"
 #include "platform/native_window.h"
+#include "platform/screen_metrics.h"
 #include "platform/screenshot.h"
 #include "platform/window.h"
 #include "platform/window_shape.h"
@@ -83,6 +84,7 @@ constexpr std::uint32_t kGrey = 0xC8C8C8;   // the test control's Button face
 using qelto::testing::pumpFor;
 using qelto::testing::pumpUntil;
 using qelto::testing::run;
+using qelto::testing::settleInput;
 
 int count(const std::string& name) { return static_cast<int>(std::count(journal().begin(), journal().end(), name)); }
 int indexOf(const std::string& name) {
@@ -115,14 +117,26 @@ using qelto::testing::xFrameGeometry;
 using qelto::testing::xGeometry;
 using qelto::testing::xViewable;
 
+// A window's shape as the X server holds it, in its pixels.
 pw::Region xShape(unsigned long xid) { return pw::Region::fromRects(qelto::testing::xShapeRectangles(xid)); }
+// A logical point, rectangle or region in the X server's pixels.
+pw::Point toDevice(pw::Point p) { return {qelto::testing::toDevice(p.x), qelto::testing::toDevice(p.y)}; }
+pw::Rect toDevice(const pw::Rect& r) {
+  using qelto::testing::toDevice;
+  return {toDevice(r.left), toDevice(r.top), toDevice(r.right), toDevice(r.bottom)};
+}
+pw::Region toDevice(const pw::Region& r) {
+  std::vector<pw::Rect> rects = r.rects();
+  for (pw::Rect& one : rects) one = toDevice(one);
+  return pw::Region::fromRects(rects);
+}
 using qelto::testing::screenPixel;
 bool screenShows(int x, int y, std::uint32_t colour) {
   return pumpUntil([&] { return screenPixel(x, y) == colour; }, 2000);
 }
 
 void clickAt(pw::Point p) {
-  run("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+  run("xdotool mousemove " + qelto::testing::devicePoint(p.x, p.y) + " click 1");
 }
 
 std::filesystem::path outputDir() {
@@ -199,7 +213,7 @@ TEST_F(FormCommands, WindowHandleNamesTheLiveWindowOfAFormOrControlAndZeroOtherw
   // It is the X window the server shows at the form's place.
   unsigned long xid = pw::xWindowId(static_cast<pw::WindowHandle>(windowHandleOf(makeItemRef(kMain, 0))));
   ASSERT_NE(xid, 0u);
-  EXPECT_EQ(xGeometry(xid), pw::Rect::fromSize(100, 100, 300, 200));
+  EXPECT_EQ(xGeometry(xid), toDevice(pw::Rect::fromSize(100, 100, 300, 200)));
   std::string info = run("xwininfo -id " + std::to_string(xid));
   EXPECT_NE(info.find("Map State: IsViewable"), std::string::npos) << info;
 
@@ -303,14 +317,14 @@ TEST_F(FormCommands, MoveControlOnFormsRaisesMovedAndResizedOnlyForWhatChanged) 
   journal().clear();
   { Call c(cmd::MoveControl, {ref, makeInt(240)}); }
   EXPECT_EQ(pw::screenRect(main), pw::Rect::fromSize(240, 100, 300, 200));
-  EXPECT_TRUE(pumpUntil([&] { return xGeometry(xid) == pw::Rect::fromSize(240, 100, 300, 200); }))
+  EXPECT_TRUE(pumpUntil([&] { return xGeometry(xid) == toDevice(pw::Rect::fromSize(240, 100, 300, 200)); }))
       << "X: " << xGeometry(xid).left << "," << xGeometry(xid).top;
   EXPECT_EQ(count("OnMainMoved"), 1);
   EXPECT_EQ(count("OnMainResized"), 0);
 
   journal().clear();
   { Call c(cmd::MoveControl, {ref, omitted(), omitted(), makeInt(420), makeInt(-1)}); }
-  EXPECT_TRUE(pumpUntil([&] { return xGeometry(xid) == pw::Rect::fromSize(240, 100, 420, 200); }));
+  EXPECT_TRUE(pumpUntil([&] { return xGeometry(xid) == toDevice(pw::Rect::fromSize(240, 100, 420, 200)); }));
   EXPECT_EQ(count("OnMainMoved"), 0);
   EXPECT_EQ(count("OnMainResized"), 1);
 
@@ -320,12 +334,13 @@ TEST_F(FormCommands, MoveControlOnFormsRaisesMovedAndResizedOnlyForWhatChanged) 
   { Call c(cmd::MoveControl, {ref}); }
   pumpFor(200);
   EXPECT_EQ(count("OnMainMoved") + count("OnMainResized"), 0);
-  EXPECT_EQ(xGeometry(xid), pw::Rect::fromSize(240, 100, 420, 200));
+  EXPECT_EQ(xGeometry(xid), toDevice(pw::Rect::fromSize(240, 100, 420, 200)));
 
   // Covering the screen, as the game window does for full screen.
   journal().clear();
-  { Call c(cmd::MoveControl, {ref, makeInt(0), makeInt(0), makeInt(1600), makeInt(1200)}); }
-  EXPECT_TRUE(pumpUntil([&] { return xGeometry(xid) == pw::Rect::fromSize(0, 0, 1600, 1200); }));
+  pw::Size screen = pw::screenSize();
+  { Call c(cmd::MoveControl, {ref, makeInt(0), makeInt(0), makeInt(screen.width), makeInt(screen.height)}); }
+  EXPECT_TRUE(pumpUntil([&] { return xGeometry(xid) == toDevice(pw::Rect::fromSize(0, 0, screen.width, screen.height)); }));
   EXPECT_EQ(count("OnMainMoved"), 1);
   EXPECT_EQ(count("OnMainResized"), 1);
 
@@ -340,7 +355,7 @@ TEST_F(FormCommands, MoveControlOnFormsRaisesMovedAndResizedOnlyForWhatChanged) 
   EXPECT_EQ(pw::screenRect(framed), pw::Rect::fromSize(300, outer.top, outer.width(), outer.height()));
   EXPECT_TRUE(pumpUntil([&] {
     pw::Rect f = xFrameGeometry(framedX);
-    return f.left == 300 && f.top == frameBefore.top && f.width() == frameBefore.width() &&
+    return f.left == qelto::testing::toDevice(300) && f.top == frameBefore.top && f.width() == frameBefore.width() &&
            f.height() == frameBefore.height();
   })) << "frame " << xFrameGeometry(framedX).left << "," << xFrameGeometry(framedX).top;
   EXPECT_EQ(count("OnFramedMoved"), 1);
@@ -383,7 +398,7 @@ TEST_F(FormCommands, DestroyFormAtOnceAndOnControlsAndOnNothing) {
   EXPECT_FALSE(pw::isWindow(label));
   EXPECT_EQ(windowHandleOf(makeItemRef(kMain, kLabel)), 0);
   EXPECT_TRUE(pw::isWindow(main));
-  pumpFor(100);
+  settleInput();  // every message posted meanwhile is dispatched
   EXPECT_TRUE(pw::isWindow(main));
   // At once (a bool, or any flag value).
   { Call c(cmd::DestroyForm, {makeItemRef(kMain, kMainWindowItem), makeBool(true)}); }
@@ -414,7 +429,7 @@ TEST_F(FormCommands, MarkedFormLoadedAgainIsRebuiltAndTheLateMessageSparesTheNew
   EXPECT_FALSE(pw::isWindow(first));
   ASSERT_TRUE(pw::isWindow(second));
   EXPECT_NE(second, first);
-  pumpFor(200);
+  settleInput();  // the late message is dispatched
   EXPECT_TRUE(pw::isWindow(second)) << "the posted message was for the old window";
   EXPECT_EQ(count("OnMainDestroyed"), 1);
 }
@@ -442,8 +457,7 @@ TEST_F(FormCommands, DestroyFormEndsAModalDialogAfterItsButtonHandlerAndTheLoade
     if (g_get_monotonic_time() - lastClick < 2 * G_USEC_PER_SEC) return G_SOURCE_CONTINUE;
     lastClick = g_get_monotonic_time();
     pw::Point p = pw::clientToScreen(button, {50, 15});
-    std::string command = "sh -c 'sleep 0.3; xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) +
-                          " click 1'";
+    std::string command = "sh -c 'sleep 0.3; xdotool mousemove " + qelto::testing::devicePoint(p.x, p.y) + " click 1'";
     g_spawn_command_line_async(command.c_str(), nullptr);
     return G_SOURCE_CONTINUE;
   }, nullptr);
@@ -498,15 +512,17 @@ TEST_F(FormCommands, SetShapePictureCutsTheWindowToTheMaskInEveryPictureFormat) 
     auto bytes = picture(std::string("mask.") + format, arguments);
     ASSERT_FALSE(bytes.empty());
     ASSERT_TRUE(setShape(ref, bytesValue(bytes)));
-    pumpFor(50);
+    gdk_display_sync(gdk_display_get_default());
     pw::Region shape = xShape(xid);
     if (std::string(format) == "jpg") {
       // Lossy: near-white pixels at the edges stay, exactly white ones go.
-      EXPECT_TRUE(shape.bounds().unite(pw::Rect{4, 4, 60, 44}) == (pw::Rect{4, 4, 60, 44}));
-      EXPECT_TRUE(shape.contains({9, 9}) && shape.contains({54, 38}));
-      EXPECT_FALSE(shape.contains({1, 1}) || shape.contains({62, 46}) || shape.contains({200, 150}));
+      pw::Rect around = toDevice(pw::Rect{4, 4, 60, 44});
+      EXPECT_TRUE(shape.bounds().unite(around) == around);
+      EXPECT_TRUE(shape.contains(toDevice(pw::Point{9, 9})) && shape.contains(toDevice(pw::Point{54, 38})));
+      EXPECT_FALSE(shape.contains(toDevice(pw::Point{1, 1})) || shape.contains(toDevice(pw::Point{62, 46})) ||
+                   shape.contains(toDevice(pw::Point{200, 150})));
     } else {
-      EXPECT_TRUE(shape == expected) << "bounds " << shape.bounds().left << "," << shape.bounds().top << " "
+      EXPECT_TRUE(shape == toDevice(expected)) << "bounds " << shape.bounds().left << "," << shape.bounds().top << " "
                                      << shape.bounds().right << "," << shape.bounds().bottom;
       EXPECT_TRUE(*pw::windowRegion(main) == expected);
     }
@@ -518,7 +534,7 @@ TEST_F(FormCommands, SetShapePictureCutsTheWindowToTheMaskInEveryPictureFormat) 
   pw::saveScreenScreenshot((outputDir() / "shape_picture.png").string());
   // A click in the hole does not reach the form's button (it lies at 20..120, 20..50 outside the shape).
   clickAt({100 + 100, 100 + 45});
-  pumpFor(200);
+  settleInput();
   EXPECT_EQ(count("OnButton"), 0);
 }
 
@@ -533,9 +549,11 @@ TEST_F(FormCommands, ShapeGivenInCreatedHoldsOnceTheFormShows) {
   ASSERT_TRUE(main);
   EXPECT_TRUE(shaped);
   pw::Region shape = xShape(pw::xWindowId(main));
-  EXPECT_TRUE(shape == *pw::windowRegion(main));
-  EXPECT_TRUE(shape.contains({150, 100}) && shape.contains({150, 12}) && shape.contains({60, 100}));
-  EXPECT_FALSE(shape.contains({2, 2}) || shape.contains({297, 197}) || shape.contains({150, 8}));
+  EXPECT_TRUE(shape == toDevice(*pw::windowRegion(main)));
+  for (pw::Point in : {pw::Point{150, 100}, pw::Point{150, 12}, pw::Point{60, 100}})
+    EXPECT_TRUE(shape.contains(toDevice(in))) << in.x << "," << in.y;
+  for (pw::Point out : {pw::Point{2, 2}, pw::Point{297, 197}, pw::Point{150, 8}})
+    EXPECT_FALSE(shape.contains(toDevice(out))) << out.x << "," << out.y;
   EXPECT_TRUE(screenShows(100 + 150, 100 + 150, kBlue));
   EXPECT_FALSE(screenShows(100 + 5, 100 + 195, kBlue)) << "a corner outside the circle";
   pw::saveScreenScreenshot((outputDir() / "shape_in_created.png").string());
@@ -549,25 +567,25 @@ TEST_F(FormCommands, SetShapePictureKeyColoursTransparencyAndNearWhite) {
   // A given key colour: magenta cut away, white kept.
   auto magenta = picture("magenta.bmp", "-size 40x30 xc:'#FF00FF' -fill white -draw 'rectangle 0,0 19,29'");
   EXPECT_TRUE(setShape(ref, bytesValue(magenta), 0xFF00FF));
-  pumpFor(50);
-  EXPECT_TRUE(xShape(xid) == pw::Region(pw::Rect{0, 0, 20, 30}));
+  gdk_display_sync(gdk_display_get_default());
+  EXPECT_TRUE(xShape(xid) == toDevice(pw::Region(pw::Rect{0, 0, 20, 30})));
   // Transparent PNG parts count as the key colour.
   auto transparent = picture("alpha.png", "-size 40x30 xc:none -fill red -draw 'rectangle 10,5 29,24'");
   EXPECT_TRUE(setShape(ref, bytesValue(transparent)));
-  pumpFor(50);
-  EXPECT_TRUE(xShape(xid) == pw::Region(pw::Rect{10, 5, 30, 25}));
+  gdk_display_sync(gdk_display_get_default());
+  EXPECT_TRUE(xShape(xid) == toDevice(pw::Region(pw::Rect{10, 5, 30, 25})));
   // Near-white stays part of the window; only exactly white is cut.
   auto nearWhite = picture("near.bmp", "-size 40x30 xc:white -fill '#FEFFFF' -draw 'rectangle 0,0 9,29' "
                                        "-fill '#FFFFFE' -draw 'rectangle 30,0 39,29'");
   EXPECT_TRUE(setShape(ref, bytesValue(nearWhite)));
-  pumpFor(50);
+  gdk_display_sync(gdk_display_get_default());
   pw::Region both(pw::Rect{0, 0, 10, 30});
   both.combine(both, pw::Region(pw::Rect{30, 0, 40, 30}), pw::RegionOp::Or);
-  EXPECT_TRUE(xShape(xid) == both);
+  EXPECT_TRUE(xShape(xid) == toDevice(both));
   // A picture that is all key colour leaves an empty shape: nothing of the window shows.
   auto white = picture("white.png", "-size 40x30 xc:white");
   EXPECT_TRUE(setShape(ref, bytesValue(white)));
-  pumpFor(50);
+  gdk_display_sync(gdk_display_get_default());
   EXPECT_TRUE(xShape(xid).isEmpty());
   EXPECT_FALSE(screenShows(100 + 5, 100 + 5, kBlue));
 }
@@ -580,8 +598,8 @@ TEST_F(FormCommands, SetShapePictureFromAFileNamedWithGbkAndBackslashes) {
   ASSERT_FALSE(bytes.empty());
   std::string gbkPath = gbk::fromUtf8((dir_ / "皮肤").string()) + "\\" + gbk::fromUtf8("外形.gif");
   EXPECT_TRUE(setShape(makeItemRef(kMain, 0), textValue(gbkPath)));
-  pumpFor(50);
-  EXPECT_TRUE(xShape(pw::xWindowId(main)) == pw::Region(pw::Rect{0, 0, 25, 20}));
+  gdk_display_sync(gdk_display_get_default());
+  EXPECT_TRUE(xShape(pw::xWindowId(main)) == toDevice(pw::Region(pw::Rect{0, 0, 25, 20})));
 }
 
 TEST_F(FormCommands, SetShapePictureWithoutAUsablePictureIsFalseAndChangesNothing) {

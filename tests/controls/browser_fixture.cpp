@@ -201,7 +201,7 @@ pw::Point BrowserTest::onScreen(int x, int y) {
 
 void BrowserTest::click(int x, int y) {
   pw::Point p = onScreen(x, y);
-  qelto::testing::run("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+  qelto::testing::run("xdotool mousemove " + qelto::testing::devicePoint(p.x, p.y) + " click 1");
 }
 
 std::vector<int> webProcesses() {

@@ -150,17 +150,17 @@ TEST_F(BrowserEvents, WritingTheCurrentAddressLoadsItAgain) {
 TEST_F(BrowserEvents, StatusTextFollowsTheLinkUnderThePointer) {
   open(server().url("/links.html"));
   pw::Point away = onScreen(150, 300);
-  run("xdotool mousemove " + std::to_string(away.x) + " " + std::to_string(away.y));
+  run("xdotool mousemove " + qelto::testing::devicePoint(away.x, away.y));
   pumpUntil([] { return readText(kStatusText).empty(); });
   seen().clear();
   pw::Point link = onScreen(150, 30);
-  run("xdotool mousemove " + std::to_string(link.x) + " " + std::to_string(link.y));
+  run("xdotool mousemove " + qelto::testing::devicePoint(link.x, link.y));
   ASSERT_TRUE(waitFor(kStatusTextChanged));
   EXPECT_EQ(seenOf(kStatusTextChanged).back().statusText, server().url("/target.html"));
   EXPECT_EQ(readText(kStatusText), server().url("/target.html"));  // kept after the event
   std::filesystem::create_directories(qelto::testing::binaryDir() / "test-output");
   pw::saveScreenScreenshot((qelto::testing::binaryDir() / "test-output/browser-links.png").string());
-  run("xdotool mousemove " + std::to_string(away.x) + " " + std::to_string(away.y));
+  run("xdotool mousemove " + qelto::testing::devicePoint(away.x, away.y));
   ASSERT_TRUE(waitFor(kStatusTextChanged, 2));
   EXPECT_EQ(seenOf(kStatusTextChanged).back().statusText, "");
   // Writing the read-only texts changes nothing.

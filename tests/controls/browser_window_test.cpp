@@ -74,7 +74,7 @@ class BrowserWindows : public BrowserTest {
   }
   void hoverLink() {
     pw::Point p = onScreen(150, 20);
-    run("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
+    run("xdotool mousemove " + qelto::testing::devicePoint(p.x, p.y));
     ASSERT_TRUE(pumpUntil([] { return readText(kStatusText) == server().url("/popup.html?blank"); }));
   }
   std::vector<pw::WindowHandle> windowsBefore_;
@@ -263,7 +263,7 @@ TEST_F(BrowserWindows, DownloadsAreRefusedQuietlyAndTheContextMenuOpensNoWindow)
                         }),
                         &seenMenu);
   pw::Point p = onScreen(150, 20);
-  run("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 3");
+  run("xdotool mousemove " + qelto::testing::devicePoint(p.x, p.y) + " click 3");
   ASSERT_TRUE(pumpUntil([&] { return shown; }));
   EXPECT_FALSE(actions.empty());
   for (WebKitContextMenuAction a : {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,

@@ -134,14 +134,17 @@ pw::Rect boxOf(const pw::Rect& area, const std::function<bool(std::uint32_t)>& c
   GdkPixbuf* shot =
       gdk_pixbuf_get_from_window(gdk_get_default_root_window(), area.left, area.top, area.width(), area.height());
   if (!shot) return {};
+  // The shot holds the X server's pixels, scale × scale for each logical one;
+  // a logical pixel counts when any of its device pixels does.
   const guchar* pixels = gdk_pixbuf_get_pixels(shot);
   int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+  int scale = gdk_pixbuf_get_width(shot) / area.width();
   pw::Rect box;
-  for (int y = 0; y < area.height(); ++y)
-    for (int x = 0; x < area.width(); ++x) {
+  for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y)
+    for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
       const guchar* p = pixels + y * stride + x * channels;
       std::uint32_t rgb = static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
-      if (counts(rgb)) box = box.unite(pw::Rect::fromSize(area.left + x, area.top + y, 1, 1));
+      if (counts(rgb)) box = box.unite(pw::Rect::fromSize(area.left + x / scale, area.top + y / scale, 1, 1));
     }
   g_object_unref(shot);
   return box;
@@ -164,29 +167,31 @@ void ControlsTest::screenshot(const std::string& name) {
   EXPECT_TRUE(pw::saveScreenScreenshot((dir / (name + ".png")).string()));
 }
 
+// Each input helper returns once the server has made every event of the input
+// and they are dispatched: what has not happened then is not coming from it.
 void pointerTo(pw::Point p) {
-  qelto::testing::run("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
-  qelto::testing::pumpFor(60);
+  qelto::testing::run("xdotool mousemove " + qelto::testing::devicePoint(p.x, p.y));
+  qelto::testing::settleInput();
 }
 
 void click(pw::Point p) {
-  qelto::testing::run("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
-  qelto::testing::pumpFor(60);
+  qelto::testing::run("xdotool mousemove " + qelto::testing::devicePoint(p.x, p.y) + " click 1");
+  qelto::testing::settleInput();
 }
 
 void pressButton() {
   qelto::testing::run("xdotool mousedown 1");
-  qelto::testing::pumpFor(60);
+  qelto::testing::settleInput();
 }
 
 void releaseButton() {
   qelto::testing::run("xdotool mouseup 1");
-  qelto::testing::pumpFor(60);
+  qelto::testing::settleInput();
 }
 
 void key(const std::string& name) {
   qelto::testing::run("xdotool key " + name);
-  qelto::testing::pumpFor(60);
+  qelto::testing::settleInput();
 }
 
 }  // namespace qelto::controls::testing

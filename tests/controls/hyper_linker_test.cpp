@@ -236,8 +236,9 @@ bool areaShows(const pw::Rect& r, std::uint32_t rgb) {
   bool found = false;
   int stride = gdk_pixbuf_get_rowstride(p), n = gdk_pixbuf_get_n_channels(p);
   const guchar* d = gdk_pixbuf_get_pixels(p);
-  for (int y = 0; y < r.height() && !found; ++y)
-    for (int x = 0; x < r.width() && !found; ++x) {
+  // The shot holds the X server's pixels (scale × scale for each logical one).
+  for (int y = 0; y < gdk_pixbuf_get_height(p) && !found; ++y)
+    for (int x = 0; x < gdk_pixbuf_get_width(p) && !found; ++x) {
       const guchar* q = d + y * stride + x * n;
       auto near = [](int a, int b) { return a - b <= 24 && b - a <= 24; };
       found = near(q[0], static_cast<int>(rgb >> 16)) && near(q[1], static_cast<int>(rgb >> 8 & 0xFF)) &&
@@ -255,7 +256,7 @@ TEST_F(HyperLinker, ARealClickOpensTheAddressAndTheLinkTurnsVisited) {
   ASSERT_TRUE(pumpUntil([&] { return areaShows(r, kBlue); })) << "the caption is not drawn in NormalColour";
   EXPECT_FALSE(areaShows(r, kGreen));
 
-  auto moveTo = [](int x, int y) { run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)); };
+  auto moveTo = [](int x, int y) { run("xdotool mousemove " + qelto::testing::devicePoint(x, y)); };
   // Hover: the hover colour while the pointer is over it.
   moveTo(r.left + r.width() / 2, r.top + r.height() / 2);
   EXPECT_TRUE(pumpUntil([&] { return hyperLinkHovered(link) && areaShows(r, kGreen); })) << "no hover colour";

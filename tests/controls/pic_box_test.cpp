@@ -82,8 +82,12 @@ TEST_F(PicBoxTest, DisplayModesPlaceAStillPictureOwnSizeStretchedOrFitted) {
 TEST_F(PicBoxTest, TheSplashStripPlaysStretchedWithItsFramesInOrderAndOnTime) {
   load(kSplash);
   setPicture(kSplash, kSplashBox, stripAnimation(320, 10, 12, 0, true));  // GIF87a: every delay 0
-  ASSERT_TRUE(waitShown(kSplash, kSplashBox, 30)) << "the strip is not playing";
+  ASSERT_TRUE(waitShown(kSplash, kSplashBox, 20)) << "the strip is not playing";
   EXPECT_TRUE(picBoxPlaying(item(kSplash, kSplashBox)));
+  // A GUI thread that lags several frames behind (as under load) still shows
+  // each frame once: the frame messages that queued up meanwhile are stale.
+  g_usleep(300 * 1000);
+  ASSERT_TRUE(waitShown(kSplash, kSplashBox, 30)) << "the strip stopped playing after the lag";
   auto frames = shown(kSplash, kSplashBox);
   // In order: frame numbers rise, the colour follows the frame number.
   for (std::size_t i = 1; i < frames.size(); ++i) {

@@ -98,7 +98,6 @@ TEST_F(PicBtnTest, ADisabledButtonShowsItsDisabledPictureEvenUnderThePointer) {
   setPicture(kDisabledBtn, picbtn::kDisabledPicture, solidBmp(19, 19, kGrey));
   expectScreen(c, kGrey, "disabled picture");
   click(c);
-  qelto::testing::pumpFor(100);
   expectScreen(c, kGrey, "disabled picture under the pointer");
   EXPECT_EQ(state(kDisabledBtn), 0);
   // Enabling shows the picture of the state at once.

@@ -68,7 +68,7 @@ TEST_F(PushButtonTest, TabMovesAmongTheDialogsButtonsAndSpaceEnterAndTheMouseCli
   click(centre(screenRectOf(kDialog, kCancelButton)));
   ASSERT_TRUE(waitCalls("OnCancel", 1)) << "mouse click";
   EXPECT_EQ(focusedItem(kDialog, items), kCancelButton);
-  qelto::testing::pumpFor(150);  // a second event would have arrived by now
+  qelto::testing::settleInput();  // a second event of the click would have come by now
   EXPECT_EQ(callCount("OnMinimise"), 1);
   EXPECT_EQ(callCount("OnExit"), 2);
   EXPECT_EQ(callCount("OnCancel"), 1);
@@ -111,10 +111,9 @@ TEST_F(PushButtonTest, ADefaultButtonShowsItsCaptionCentredAndAPictureAfterTheRe
   pw::WindowHandle plain = create(p);
   ASSERT_TRUE(plain);
   EXPECT_EQ(pw::windowText(plain), std::string("按钮"_gbk));
-  qelto::testing::pumpFor(150);
   pw::Rect r = pw::clientScreenRect(plain).inflate(-4, -4);
-  pw::Rect ink = darkBox(r);
-  ASSERT_FALSE(ink.isEmpty()) << "no caption drawn";
+  pw::Rect ink;
+  ASSERT_TRUE(qelto::testing::pumpUntil([&] { return !(ink = darkBox(r)).isEmpty(); })) << "no caption drawn";
   EXPECT_LE(std::abs((ink.left - r.left) - (r.right - ink.right)), 3) << "centred across";
   EXPECT_LE(std::abs((ink.top - r.top) - (r.bottom - ink.bottom)), 3) << "centred down";
   pw::destroyWindow(plain);

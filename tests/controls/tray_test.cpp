@@ -124,10 +124,14 @@ class Tray : public ::testing::Test {
     g_timeout_add(20, [](gpointer data) -> gboolean {
       auto* c = static_cast<MenuChoice*>(data);
       pw::Rect item = pw::popupMenuEntryRect(c->entry);
-      if (!pw::popupMenuOpen() || item.isEmpty()) return G_SOURCE_CONTINUE;
+      if (!pw::popupMenuOpen() || item.isEmpty() || pw::popupMenuScreenRect().isEmpty()) return G_SOURCE_CONTINUE;
       c->menu = pw::popupMenuScreenRect();
-      std::string command = "xdotool mousemove " + std::to_string(item.left + item.width() / 2) + " " +
-                            std::to_string(item.top + item.height() / 2) + " sleep 0.1 click 1";
+      // A round trip: the server has mapped the menu and given it the pointer
+      // before the click comes.
+      gdk_display_sync(gdk_display_get_default());
+      std::string command = "xdotool mousemove " +
+                            qelto::testing::devicePoint(item.left + item.width() / 2, item.top + item.height() / 2) +
+                            " click 1";
       g_spawn_command_line_async(command.c_str(), nullptr);
       c->clicked = true;
       return G_SOURCE_REMOVE;
@@ -364,16 +368,18 @@ class TrayXEmbed : public Tray {
   // (x, y) of its area in quarters: trayer grows to the left as icons come
   // and go, so the place is read until it holds still and shows the icon.
   static pw::Rect shown(pw::WindowHandle window, std::uint32_t rgb, int qx = 2, int qy = 2) {
-    pw::Rect r;
+    pw::Rect r, before;
     EXPECT_TRUE(pumpUntil([&] {
+      before = r;
       r = pw::trayIconScreenRect(window);
-      return !r.isEmpty() && screenPixel(r.left + r.width() * qx / 4, r.top + r.height() * qy / 4) == rgb;
-    }, 8000)) << "trayer does not show the icon; at its place: " << std::hex
+      return !r.isEmpty() && r == before &&
+             screenPixel(r.left + r.width() * qx / 4, r.top + r.height() * qy / 4) == rgb;
+    }, 8000)) << "trayer does not show the icon in one place; at its place: " << std::hex
                << screenPixel(r.left + r.width() * qx / 4, r.top + r.height() * qy / 4);
     return r;
   }
   static void clickAt(pw::Point p, const std::string& clicks) {
-    run("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " " + clicks);
+    run("xdotool mousemove " + qelto::testing::devicePoint(p.x, p.y) + " " + clicks);
   }
 };
 
@@ -428,8 +434,8 @@ TEST_F(TrayXEmbed, PopupMenuPlacesAndRefuses) {
   EXPECT_EQ(choice.menu.left, 200);
   EXPECT_EQ(choice.menu.top, 300);
   // Only x given: y from the pointer, 3 pixels down.
-  run("xdotool mousemove 600 500");
-  pumpFor(100);
+  run("xdotool mousemove " + qelto::testing::devicePoint(600, 500));
+  qelto::testing::settleInput();
   choice = {};
   choice.entry = 0;
   chooseFromNextMenu(&choice);

@@ -5,6 +5,7 @@
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "pictures/pixels.h"
 #include "platform/gbk.h"
 #include "platform/message_queue.h"
+#include "platform/screen_metrics.h"
 #include "platform/screenshot.h"
 #include "platform/window.h"
 #include "shell/client_program.h"
@@ -71,7 +73,8 @@ constexpr std::uint32_t kLauncher = 0x52010001, kGame = 0x52010073, kClose = 0x5
 
 Engine& engine() { return Engine::instance(); }
 void xdo(const std::string& args) { run("xdotool " + args); }
-std::string at(pw::Point p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+// A logical screen point for xdotool, which counts the X server's pixels.
+std::string at(pw::Point p) { return qelto::testing::devicePoint(p.x, p.y); }
 
 int count(const std::string& name) { return static_cast<int>(std::count(journal().begin(), journal().end(), name)); }
 
@@ -103,7 +106,8 @@ int colourDistance(std::uint32_t a, std::uint32_t b) {
   return d;
 }
 
-// What the screen shows of a rectangle, as 0xRRGGBB values row by row.
+// What the screen shows of a rectangle, as 0xRRGGBB values row by row: for
+// each logical pixel, the top-left one of the X server's pixels it covers.
 struct ScreenArea {
   int width = 0;
   std::vector<std::uint32_t> pixels;
@@ -116,9 +120,10 @@ ScreenArea screenArea(int x, int y, int width, int height) {
   if (!p) return area;
   const guchar* d = gdk_pixbuf_get_pixels(p);
   int stride = gdk_pixbuf_get_rowstride(p), channels = gdk_pixbuf_get_n_channels(p);
+  int scale = gdk_pixbuf_get_width(p) / width;
   for (int r = 0; r < height; ++r)
     for (int c = 0; c < width; ++c) {
-      const guchar* q = d + r * stride + c * channels;
+      const guchar* q = d + r * scale * stride + c * scale * channels;
       area.pixels[static_cast<std::size_t>(r) * width + c] = static_cast<std::uint32_t>(q[0]) << 16 | q[1] << 8 | q[2];
     }
   g_object_unref(p);
@@ -173,9 +178,13 @@ class ClientFormsDisplay : public ::testing::Test {
 };
 
 TEST_F(ClientFormsDisplay, LauncherIsShapedWithItsControlsOverTheSkin) {
-  // What lies behind the launcher, where its corners will be.
-  pw::Rect screen = {0, 0, 1600, 1200};
-  pw::Point corner = {screen.width() / 2 - 1132 / 2 + 3, screen.height() / 2 - 599 / 2 + 3};
+  // Centred on the screen, which may be narrower than the launcher (800 logical
+  // pixels wide at a window scale of 2 on the tests' server): then the launcher
+  // is moved sideways to bring each part looked at onto the screen.
+  pw::Size screen = pw::screenSize();
+  pw::Point centred = {(screen.width - 1132) / 2, (screen.height - 599) / 2};
+  // What lies behind the launcher's top-left corner, once that corner is on the screen.
+  pw::Point corner = {std::max(0, centred.x) + 3, centred.y + 3};
   std::uint32_t behind = screenPixel(corner.x, corner.y);
   pw::WindowHandle w = load(kLauncher);
   ASSERT_TRUE(w);
@@ -185,16 +194,30 @@ TEST_F(ClientFormsDisplay, LauncherIsShapedWithItsControlsOverTheSkin) {
   EXPECT_EQ(pw::clientRect(w).height(), 599);
   pumpFor(300);
   screenshot("launcher");
-  pw::Point origin = pw::clientToScreen(w, {0, 0});
-  ASSERT_EQ(origin.x + 3, corner.x) << "the launcher is not centred";
+  ASSERT_EQ(pw::clientToScreen(w, {0, 0}), centred) << "the launcher is not centred";
+  // Moves the launcher sideways so that its columns x0..x1 show; answers its origin on the screen.
+  auto showColumns = [&](int x0, int x1) {
+    pw::Rect r = pw::screenRect(w);
+    int left = r.left + x0 < 0 ? -x0 : r.left + x1 > screen.width ? screen.width - x1 : r.left;
+    if (left != r.left) {
+      pw::moveWindow(w, pw::Rect::fromSize(left, r.top, r.width(), r.height()));
+      EXPECT_TRUE(pumpUntil([&] { return !pw::geometrySettling(w) && pw::screenRect(w).left == left; }));
+      pumpFor(300);
+    }
+    return pw::clientToScreen(w, {0, 0});
+  };
+  pw::Point origin = showColumns(0, 700);
+  ASSERT_EQ(origin.x + 3, corner.x);
   // Cut away by the mask: the corner shows what lies behind.
   EXPECT_EQ(screenPixel(corner.x, corner.y), behind);
   // Kept: the skin shows (the frame's lower band, left of the panel).
   pictures::RgbaImage skin = decoded(unitBytes(kLauncher, 0x06010000, window::kBackPicture));
   ASSERT_EQ(skin.width, 1132);
-  for (pw::Point p : {pw::Point{700, 560}, pw::Point{1080, 300}, pw::Point{479, 300}})
+  for (pw::Point p : {pw::Point{700, 560}, pw::Point{1080, 300}, pw::Point{479, 300}}) {
+    origin = showColumns(p.x, p.x + 1);
     EXPECT_LE(colourDistance(screenPixel(origin.x + p.x, origin.y + p.y), pixelOf(skin, p.x, p.y)), 8)
         << p.x << "," << p.y;
+  }
   // The browser lies exactly over the dark panel.
   pw::WindowHandle browser = item(kLauncher, 0x16010009);
   ASSERT_TRUE(browser);
@@ -207,6 +230,7 @@ TEST_F(ClientFormsDisplay, LauncherIsShapedWithItsControlsOverTheSkin) {
     ASSERT_TRUE(b);
     pictures::RgbaImage face = decoded(unitBytes(kLauncher, id, own));
     EXPECT_EQ(pw::rectInParent(b), pw::Rect::fromSize(x, y, face.width, face.height));
+    origin = showColumns(x, x + face.width);
     ScreenArea shown = screenArea(origin.x + x, origin.y + y, face.width, face.height);
     int worst = 0;
     for (int fy = 0; fy < face.height; ++fy)
@@ -215,9 +239,16 @@ TEST_F(ClientFormsDisplay, LauncherIsShapedWithItsControlsOverTheSkin) {
   }
   // The hidden hyperlink stays hidden.
   EXPECT_FALSE(pw::isVisible(item(kLauncher, 0x1601006E)));
-  // A press on the background drags the launcher.
+  // A press on the background drags the launcher. The window manager holds an
+  // edge back where it meets the screen's: a launcher larger than the screen
+  // is first placed so that no edge comes near one.
   activate(w);
   pw::Rect before = pw::screenRect(w);
+  if (before.width() >= screen.width || before.height() >= screen.height) {
+    before = pw::Rect::fromSize(centred.x - 50, centred.y - 50, before.width(), before.height());
+    pw::moveWindow(w, before);
+    EXPECT_TRUE(pumpUntil([&] { return !pw::geometrySettling(w) && pw::screenRect(w) == before; }));
+  }
   drag(w, {700, 560}, 60, 40);
   EXPECT_TRUE(pumpUntil([&] { return pw::screenRect(w).left == before.left + 60; })) << "the launcher was not dragged";
   EXPECT_EQ(pw::screenRect(w).top, before.top + 40);
@@ -247,8 +278,8 @@ TEST_F(ClientFormsDisplay, GameWindowIsSizableWithTheBrowserFillingIt) {
   // The window manager resizes it: Resized reaches the form.
   activate(w);
   pumpFor(900);  // let the engine's own placement settle
-  xdo("getactivewindow windowsize 900 600");
-  EXPECT_TRUE(pumpUntil([&] { return pw::clientRect(w).width() == 900; }))
+  xdo("getactivewindow windowsize " + at({700, 500}));
+  EXPECT_TRUE(pumpUntil([&] { return pw::clientRect(w).width() == 700; }))
       << "the game window is not sizable: " << pw::clientRect(w).width() << " x " << pw::clientRect(w).height();
   EXPECT_TRUE(pumpUntil([&] { return count("OnGameResized") >= 1; }));
 }

@@ -90,9 +90,12 @@ constexpr std::uint32_t kButton1 = 0x16010001, kButton2 = 0x16010002, kButton3 =
 
 HandlerResult refuse(std::span<const std::uint64_t>) { return {true, 0}; }
 
+using qelto::testing::devicePoint;
+using qelto::testing::displayScale;
 using qelto::testing::pumpFor;
 using qelto::testing::pumpUntil;
 using qelto::testing::run;
+using qelto::testing::settleInput;
 
 int count(const std::string& name) {
   return static_cast<int>(std::count(journal().begin(), journal().end(), name));
@@ -126,7 +129,9 @@ void writeText(std::uint32_t form, std::uint32_t item, int index, std::string_vi
 // Screen position of a point of a window's client area.
 pw::Point onScreen(pw::WindowHandle w, int x, int y) { return pw::clientToScreen(w, {x, y}); }
 void xdo(const std::string& args) { run("xdotool " + args); }
-void clickAt(pw::Point p) { xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1"); }
+// xdotool's mousemove to a logical screen point (it counts the X server's pixels).
+std::string moveTo(pw::Point p) { return "mousemove " + devicePoint(p.x, p.y); }
+void clickAt(pw::Point p) { xdo(moveTo(p) + " click 1"); }
 
 class EngineTest : public ::testing::Test {
  protected:
@@ -383,7 +388,7 @@ TEST_F(EngineTest, MousePointerWriteShowsTheNewShapeWithoutAMove) {
   ASSERT_TRUE(w);
   activate(w);
   pw::Point p = onScreen(item(kMain, kLabel), 10, 10);
-  xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
+  xdo(moveTo(p));
   // The server changed the shape as it moved the pointer; reading it is a round trip.
   ASSERT_TRUE(pumpUntil([&] { return pw::cursorPosition() == p; })) << "the pointer did not reach the label";
   std::vector<unsigned long> before = shownPointer();
@@ -539,7 +544,8 @@ pw::MenuEntry withShortcut(pw::MenuEntry e, char letter) {
   return e;
 }
 
-// The toolkit window of a form (inside the window manager's frame): its screen top and height.
+// The toolkit window of a form (inside the window manager's frame): its screen
+// top and height in logical pixels (the X server's divided by the scale).
 struct XGeometry {
   int top = 0, height = 0;
 };
@@ -550,7 +556,7 @@ XGeometry xGeometry(std::string_view title) {
     auto at = info.find(name);
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size());
   };
-  return {field("Absolute upper-left Y:"), field("Height:")};
+  return {field("Absolute upper-left Y:") / displayScale(), field("Height:") / displayScale()};
 }
 
 // Opens the bar's popup at index, waiting until it shows.
@@ -599,9 +605,8 @@ TEST_F(EngineTest, MenuBarShowsTheFirstRunOfMenuItemsAboveTheClientArea) {
   EXPECT_GE(file.top, client.top - bar);
   EXPECT_LE(file.bottom, client.top);
   // On the screen: the label at the client area's top-left corner, the bar above it.
-  pumpFor(200);
   auto pixel = [](pw::Point p) { return qelto::testing::screenPixel(p.x, p.y); };
-  EXPECT_EQ(pixel(pw::clientToScreen(w, {5, 2})), 0xFFE080u);
+  EXPECT_TRUE(pumpUntil([&] { return pixel(pw::clientToScreen(w, {5, 2})) == 0xFFE080u; })) << "no label";
   EXPECT_NE(pixel(pw::clientToScreen(w, {5, -bar / 2})), 0xFFE080u);
   // A click just below the bar reaches the label.
   EXPECT_EQ(pw::windowFromPoint(pw::clientToScreen(w, {5, 2})), item(kMenuForm, 0x16010301));
@@ -620,7 +625,7 @@ TEST_F(EngineTest, ShapeOfAFormWithAMenuBarIsInOuterCoordinates) {
   // The outer rectangle less its top 10 pixels: the bar and the whole client area stay.
   pw::Region shape(pw::Rect{0, 10, 320, 240});
   ASSERT_TRUE(pw::setWindowRegion(w, &shape, true));
-  pumpFor(300);
+  settleInput();  // a round trip: the server has applied the shape
   auto pixel = [](pw::Point p) { return qelto::testing::screenPixel(p.x, p.y); };
   pw::Rect client = pw::clientRect(w);
   pw::Point bottom = pw::clientToScreen(w, {client.width() / 2, client.height() - 2});
@@ -645,11 +650,11 @@ TEST_F(EngineTest, ChoosingMenuEntriesWithTheMouseRaisesTheirItemsEvents) {
   // A disabled entry does nothing; Esc closes the menu and not the form.
   openMenu(w, 0);
   clickMenu(w, {0, 3});
-  pumpFor(300);
+  settleInput();
   EXPECT_EQ(count("OnMenuPrint"), 0);
   xdo("key Escape");
   EXPECT_TRUE(pumpUntil([&] { return !pw::menuOpen(w); }));
-  pumpFor(200);
+  settleInput();
   EXPECT_TRUE(pw::isWindow(w));
   // An entry of a nested popup.
   openMenu(w, 0);
@@ -670,11 +675,10 @@ TEST_F(EngineTest, ChoosingMenuEntriesWithTheMouseRaisesTheirItemsEvents) {
   // The bar of a disabled form (under a modal form) takes no clicks.
   pw::enableWindow(w, false);
   clickMenu(w, {0});
-  pumpFor(300);
+  settleInput();
   EXPECT_FALSE(pw::menuOpen(w));
   clickMenu(w, {1});
-  pumpFor(300);
-  EXPECT_EQ(count("OnMenuHelp"), 1);
+  EXPECT_TRUE(pumpUntil([&] { return count("OnMenuHelp") == 1; }));
   pw::enableWindow(w, true);
 }
 
@@ -694,7 +698,7 @@ TEST_F(EngineTest, AcceleratorsComeBeforeTheFormsKeys) {
   xdo("key ctrl+p");  // a disabled entry's key is taken and does nothing
   xdo("key ctrl+shift+o");  // other modifiers: no accelerator
   EXPECT_TRUE(pumpUntil([&] { return std::count(keysDown.begin(), keysDown.end(), 'O') == 1; }));
-  pumpFor(100);
+  settleInput();
   EXPECT_EQ(count("OnMenuOpen"), 1);
   EXPECT_EQ(count("OnMenuPrint"), 0);
   EXPECT_EQ(std::count(keysDown.begin(), keysDown.end(), 'P'), 0);
@@ -950,14 +954,14 @@ TEST_F(EngineTest, FocusedControlThatTakesEnterOrEscKeepsThemFromTheForm) {
   // Taken by the control: no default-button click, no close.
   testing::setKeysTaken(b2, {pw::vk::kEnter, pw::vk::kEscape});
   xdo("key Return Escape");
-  pumpFor(300);
+  settleInput();
   EXPECT_EQ(count("OnButton1"), 0);
   EXPECT_EQ(count("OnMainCloseRequested"), 0);
   EXPECT_TRUE(pw::isWindow(w));
   // Enter taken, Esc not: Esc closes.
   testing::setKeysTaken(b2, {pw::vk::kEnter});
   xdo("key Return");
-  pumpFor(200);
+  settleInput();
   EXPECT_EQ(count("OnButton1"), 0);
   behaviour()["OnMainCloseRequested"] = refuse;
   xdo("key Escape");
@@ -985,17 +989,17 @@ TEST_F(EngineTest, PressAnywhereDragsTheFormWithoutCommonEvents) {
   journal().clear();
   pw::Rect before = pw::screenRect(w);
   pw::Point start = onScreen(w, 350, 120);  // the background
-  xdo("mousemove " + std::to_string(start.x) + " " + std::to_string(start.y) + " mousedown 1");
-  xdo("mousemove " + std::to_string(start.x + 30) + " " + std::to_string(start.y + 20));
-  xdo("mousemove " + std::to_string(start.x + 60) + " " + std::to_string(start.y + 40) + " mouseup 1");
+  xdo(moveTo(start) + " mousedown 1");
+  xdo(moveTo({start.x + 30, start.y + 20}));
+  xdo(moveTo({start.x + 60, start.y + 40}) + " mouseup 1");
   EXPECT_TRUE(pumpUntil([&] { return pw::screenRect(w).left == before.left + 60; }));
   EXPECT_EQ(pw::screenRect(w).top, before.top + 40);
   EXPECT_EQ(count("OnMainLeftDown"), 0);
   // On a control whose type passes drags the press is consumed.
   before = pw::screenRect(w);
   start = onScreen(item(kMain, kBox), 10, 10);
-  xdo("mousemove " + std::to_string(start.x) + " " + std::to_string(start.y) + " mousedown 1");
-  xdo("mousemove " + std::to_string(start.x - 25) + " " + std::to_string(start.y + 5) + " mouseup 1");
+  xdo(moveTo(start) + " mousedown 1");
+  xdo(moveTo({start.x - 25, start.y + 5}) + " mouseup 1");
   EXPECT_TRUE(pumpUntil([&] { return pw::screenRect(w).left == before.left - 25; }));
   EXPECT_EQ(count("OnBoxLeftDown"), 0);
   // A button does not pass drags: the click reaches it.
@@ -1012,7 +1016,7 @@ TEST_F(EngineTest, CommonMouseEventCarriesClientCoordinatesAndKeyState) {
   writeProperty(kMain, 0, 8 + window::kDragAnywhere, -1, 0, 0);  // no dragging: the press is a common event
   journal().clear();
   pw::Point p = onScreen(w, 330, 140);
-  xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " keydown ctrl click 1 keyup ctrl");
+  xdo(moveTo(p) + " keydown ctrl click 1 keyup ctrl");
   ASSERT_TRUE(pumpUntil([&] { return count("OnMainLeftDown") == 1; }));
   // (the arguments of the last handler call: x, y, key state with Ctrl)
   std::vector<std::uint64_t> expected = {330, 140, 1};
@@ -1206,7 +1210,7 @@ TEST_F(EngineTest, CommonEventResultsSwallowTheMessageOrReplaceTheCharacter) {
     int before = count("OnButton2KeyDown");
     xdo("key a");
     ASSERT_TRUE(pumpUntil([&] { return count("OnButton2KeyDown") == before + 1; }));
-    pumpFor(150);
+    settleInput();
     EXPECT_EQ(received(pw::msg::kKeyDown), c.keys);
     EXPECT_EQ(received(pw::msg::kChar), c.characters);
   }
@@ -1231,7 +1235,7 @@ TEST_F(EngineTest, NoEventsWhileAControlIsRebuilt) {
   writeProperty(kMain, kBox, 8 + picbox::kBorder, -1, 1, 0);
   pw::WindowHandle fresh = item(kMain, kBox);
   ASSERT_NE(fresh, box);
-  pumpFor(100);
+  settleInput();
   // The new control is told that the form is shown and gets the focus, the
   // old one loses it: none of it raises an event.
   EXPECT_EQ(journal(), std::vector<std::string>{});
@@ -1263,7 +1267,9 @@ std::uint32_t screenPixel(pw::WindowHandle w, int x, int y, const std::filesyste
   std::uint32_t p = 0xFFFFFFFF;
   if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
     cairo_surface_flush(s);
-    p = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x] &
+    // The screenshot holds the X server's pixels: scale × scale of them for each logical one.
+    int ds = displayScale();
+    p = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * ds * cairo_image_surface_get_stride(s))[x * ds] &
         0xFFFFFF;
   }
   cairo_surface_destroy(s);
@@ -1293,19 +1299,20 @@ TEST_F(EngineTest, BackPictureAndIconTakeEveryPictureFormat) {
     auto bytes = readFile(file);
     ASSERT_FALSE(bytes.empty());
     writeBinary(kMain, 0, 8 + window::kBackPicture, bytes);
-    pumpFor(150);
+    EXPECT_TRUE(pumpUntil([&] { return near(screenPixel(w, 30, 5, dir), 0xC02020); }))
+        << ext << " " << std::hex << screenPixel(w, 30, 5, dir);
     EXPECT_TRUE(near(screenPixel(w, 380, 10, dir), 0x00FF00)) << std::hex << screenPixel(w, 380, 10, dir);
-    EXPECT_TRUE(near(screenPixel(w, 30, 5, dir), 0xC02020)) << ext << " " << std::hex << screenPixel(w, 30, 5, dir);
     // The same bytes as the window's icon: the window manager sees a 40 × 40 icon.
     writeBinary(kMain, 0, 8 + window::kIcon, bytes);
-    pumpFor(50);
+    gdk_display_sync(gdk_display_get_default());  // the icon property is on the server
     std::string xid = run("xdotool search --name '^" + std::string("主窗口") + "$' | head -n1");
     std::string icon = run("xprop -id " + xid.substr(0, xid.find('\n')) + " _NET_WM_ICON | head -c 80");
     EXPECT_NE(icon.find("Icon (40 x 40)"), std::string::npos) << icon;
   }
   // A picture that does not decode leaves the background colour alone.
   writeBinary(kMain, 0, 8 + window::kBackPicture, {1, 2, 3, 4, 5, 6, 7, 8});
-  pumpFor(150);
+  settleInput();
+  pw::updateNow(w);  // any repaint it asked for is on the screen
   EXPECT_TRUE(near(screenPixel(w, 30, 5, dir), 0x00FF00));
   std::filesystem::remove_all(dir);
 }
@@ -1324,9 +1331,11 @@ TEST_F(EngineTest, BackgroundPictureAndAPicturelessControlOnScreen) {
   if (const char* keep = std::getenv("QELTO_KEEP_SCREENSHOT")) std::filesystem::copy_file(png, keep, std::filesystem::copy_options::overwrite_existing);
   cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
   ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
-  auto pixel = [&](int x, int y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
-    return row[x] & 0xFFFFFF;
+  // The screenshot holds the X server's pixels; a logical point is read at its device position.
+  auto pixel = [&, ds = displayScale()](int x, int y) {
+    auto* row =
+        reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * ds * cairo_image_surface_get_stride(s));
+    return row[x * ds] & 0xFFFFFF;
   };
   auto near = [](std::uint32_t a, std::uint32_t b) {
     for (int shift : {0, 8, 16})
