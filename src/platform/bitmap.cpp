@@ -1,5 +1,6 @@
 #include "platform/bitmap.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -13,14 +14,27 @@ namespace {
 // Large enough for any window or picture of this program; keeps byte counts in int range.
 constexpr int kMaxSide = 1 << 15;
 
-cairo_surface_t* newSurface(int width, int height) {
-  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return nullptr;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+// The largest window scale a bitmap is made for.
+constexpr int kMaxScale = 8;
+
+cairo_surface_t* newSurface(int width, int height, int scale = 1) {
+  if (scale < 1 || scale > kMaxScale) return nullptr;
+  if (width < 1 || height < 1 || width > kMaxSide / scale || height > kMaxSide / scale) return nullptr;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width * scale, height * scale);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
     return nullptr;
   }
+  cairo_surface_set_device_scale(s, scale, scale);
   return s;
+}
+
+// The whole-number device scale of a surface (1 for anything else).
+int surfaceScale(cairo_surface_t* s) {
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(s, &sx, &sy);
+  int scale = static_cast<int>(sx);
+  return scale >= 1 && scale <= kMaxScale && scale == sx && sx == sy ? scale : 1;
 }
 
 std::uint32_t readLe32(const std::uint8_t* p) {
@@ -33,6 +47,7 @@ std::uint32_t readLe32(const std::uint8_t* p) {
 struct Bitmap::Impl {
   cairo_surface_t* surface = nullptr;
   bool monochrome = false;
+  int scale = 1;
   ~Impl() { cairo_surface_destroy(surface); }
 };
 
@@ -48,11 +63,12 @@ Bitmap Bitmap::adoptSurface(cairo_surface_t* surface, bool monochrome) {
   b.impl_ = std::make_shared<Impl>();
   b.impl_->surface = surface;
   b.impl_->monochrome = monochrome;
+  b.impl_->scale = surfaceScale(surface);
   return b;
 }
 
-Bitmap Bitmap::create(int width, int height) {
-  cairo_surface_t* s = newSurface(width, height);
+Bitmap Bitmap::create(int width, int height, int scale) {
+  cairo_surface_t* s = newSurface(width, height, scale);
   if (!s) return {};
   // A new image surface is zero-filled: black.
   return adoptSurface(s);
@@ -124,8 +140,9 @@ Bitmap Bitmap::fromPackedDib(std::span<const std::uint8_t> packed) {
   return fromDib(f, packed.subspan(offset));
 }
 
-int Bitmap::width() const { return impl_ ? cairo_image_surface_get_width(impl_->surface) : 0; }
-int Bitmap::height() const { return impl_ ? cairo_image_surface_get_height(impl_->surface) : 0; }
+int Bitmap::width() const { return impl_ ? cairo_image_surface_get_width(impl_->surface) / impl_->scale : 0; }
+int Bitmap::height() const { return impl_ ? cairo_image_surface_get_height(impl_->surface) / impl_->scale : 0; }
+int Bitmap::scale() const { return impl_ ? impl_->scale : 1; }
 bool Bitmap::isMonochrome() const { return impl_ && impl_->monochrome; }
 cairo_surface_t* Bitmap::surface() const { return impl_ ? impl_->surface : nullptr; }
 int Bitmap::strideWords() const { return impl_ ? cairo_image_surface_get_stride(impl_->surface) / 4 : 0; }
@@ -143,7 +160,8 @@ void Bitmap::endAccess() const {
 Colour Bitmap::pixel(int x, int y) const {
   if (!impl_ || x < 0 || y < 0 || x >= width() || y >= height()) return kInvalidColour;
   const std::uint32_t* px = beginAccess();
-  return colourFromPixel(px[y * strideWords() + x]);
+  int s = impl_->scale;
+  return colourFromPixel(px[static_cast<std::ptrdiff_t>(y * s) * strideWords() + x * s]);
 }
 
 Colour Bitmap::setPixel(int x, int y, Colour c) {
@@ -151,18 +169,21 @@ Colour Bitmap::setPixel(int x, int y, Colour c) {
   c &= 0x00FFFFFFu;
   if (impl_->monochrome) c = nearestMonochrome(c);
   std::uint32_t* px = beginAccess();
-  px[y * strideWords() + x] = pixelFromColour(c);
+  int s = impl_->scale;
+  for (int row = y * s; row < (y + 1) * s; ++row)
+    std::fill_n(px + static_cast<std::ptrdiff_t>(row) * strideWords() + x * s, s, pixelFromColour(c));
   endAccess();
   return c;
 }
 
 Bitmap Bitmap::clone() const {
   if (!impl_) return {};
-  Bitmap copy = impl_->monochrome ? createMonochrome(width(), height()) : create(width(), height());
+  Bitmap copy = impl_->monochrome ? createMonochrome(width(), height()) : create(width(), height(), impl_->scale);
   if (!copy) return copy;
   const std::uint32_t* in = beginAccess();
   std::uint32_t* out = copy.beginAccess();
-  std::memcpy(out, in, static_cast<std::size_t>(strideWords()) * 4 * static_cast<std::size_t>(height()));
+  std::memcpy(out, in,
+              static_cast<std::size_t>(strideWords()) * 4 * static_cast<std::size_t>(cairo_image_surface_get_height(impl_->surface)));
   copy.endAccess();
   return copy;
 }

@@ -5,6 +5,12 @@
 // white (bit 1) pixels and keeps the monochrome rules of block transfers.
 // A Bitmap value is a handle: copies share the pixels, as device contexts
 // that select the bitmap draw into it; clone() makes an independent copy.
+//
+// Sizes and coordinates are logical pixels. A bitmap made at a scale above 1
+// (a window's back buffer on a screen with a window scale of 2) holds
+// scale × scale surface pixels for each logical one, with the surface's cairo
+// device scale set, so that cairo and Pango draw on it at the screen's
+// resolution; memory bitmaps and pictures are at scale 1.
 #pragma once
 
 #include <cairo.h>
@@ -41,8 +47,9 @@ class Bitmap {
  public:
   Bitmap() = default;  // no bitmap
 
-  // A 32-bit colour bitmap, all black. None for sizes below 1 or too large.
-  static Bitmap create(int width, int height);
+  // A 32-bit colour bitmap, all black, of width × height logical pixels at the
+  // scale. None for sizes or scales below 1 or too large.
+  static Bitmap create(int width, int height, int scale = 1);
   // A monochrome bitmap. rows: 1 bit per pixel, most significant bit first,
   // each row padded to an even number of bytes, top-down; 1 is white. No rows: all black.
   static Bitmap createMonochrome(int width, int height, std::span<const std::uint8_t> rows = {});
@@ -53,26 +60,30 @@ class Bitmap {
   // information header, the palette (colours-used entries, or 2^bits when 0,
   // for up to 8 bits) and the rows. Uncompressed only.
   static Bitmap fromPackedDib(std::span<const std::uint8_t> packed);
-  // Takes over a reference to an existing RGB24 image surface.
+  // Takes over a reference to an existing RGB24 image surface; its cairo
+  // device scale (a whole number) is the bitmap's scale.
   static Bitmap adoptSurface(cairo_surface_t* surface, bool monochrome = false);
 
   explicit operator bool() const { return impl_ != nullptr; }
   bool operator==(const Bitmap& o) const { return impl_ == o.impl_; }
 
-  int width() const;
+  int width() const;  // logical pixels
   int height() const;
   Size size() const { return {width(), height()}; }
+  int scale() const;  // surface pixels per logical pixel along each side (1 without a bitmap)
   bool isMonochrome() const;
 
-  // kInvalidColour outside the bitmap.
+  // The logical pixel (its top-left surface pixel); kInvalidColour outside the bitmap.
   Colour pixel(int x, int y) const;
-  // Sets the pixel (a monochrome bitmap takes the nearer of black and white)
-  // and returns the colour actually stored, or kInvalidColour outside.
+  // Sets the logical pixel, all scale × scale surface pixels of it (a
+  // monochrome bitmap takes the nearer of black and white), and returns the
+  // colour actually stored, or kInvalidColour outside.
   Colour setPixel(int x, int y, Colour c);
 
-  // Direct access to the 0x00RRGGBB words (top byte undefined). Call
-  // beginAccess() before reading or writing and endAccess() after writing,
-  // so that cairo drawing and direct access see each other's changes.
+  // Direct access to the surface's 0x00RRGGBB words (top byte undefined):
+  // scale() × height() rows of scale() × width() words. Call beginAccess()
+  // before reading or writing and endAccess() after writing, so that cairo
+  // drawing and direct access see each other's changes.
   std::uint32_t* beginAccess() const;
   void endAccess() const;
   int strideWords() const;

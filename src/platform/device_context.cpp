@@ -118,17 +118,29 @@ void combineRow(std::uint8_t table, std::uint32_t* d, const std::uint32_t* s, co
   }
 }
 
-// The rectangles of the destination rectangle that drawing may touch.
+Rect scaled(const Rect& r, int s) { return {r.left * s, r.top * s, r.right * s, r.bottom * s}; }
+
+int wrapped(int v, int m) { return ((v % m) + m) % m; }
+
+// The rectangles of the destination rectangle that drawing may touch, in the
+// destination surface's pixels.
 std::vector<Rect> clipRects(const DeviceContext& dc, const Rect& r) {
   Region clip = dc.effectiveClip();
   clip.combine(clip, Region(r), RegionOp::And);
-  return clip.rects();
+  std::vector<Rect> rects = clip.rects();
+  int s = dc.bitmap().scale();
+  if (s != 1)
+    for (Rect& q : rects) q = scaled(q, s);
+  return rects;
 }
 
 // Pattern pixels of one destination row from the device context's brush.
+// Rows and columns are the destination surface's pixels; a tile's pixels are
+// enlarged to the destination's scale.
 class PatternSource {
  public:
-  explicit PatternSource(const DeviceContext& dc) : dstMono_(dc.bitmap().isMonochrome()) {
+  explicit PatternSource(const DeviceContext& dc)
+      : dstMono_(dc.bitmap().isMonochrome()), dstScale_(dc.bitmap().scale()) {
     const Brush& b = dc.brush();
     if (b.solidColour()) {
       Colour c = *b.solidColour();
@@ -149,10 +161,11 @@ class PatternSource {
       return;
     }
     const std::uint32_t* px = tile_.beginAccess();
-    int tw = tile_.width(), th = tile_.height(), stride = tile_.strideWords();
-    int ty = ((y % th) + th) % th;
+    int ts = tile_.scale();
+    int tw = tile_.width() * ts, th = tile_.height() * ts, stride = tile_.strideWords();
+    int ty = wrapped(y * ts / dstScale_, th);
     for (int i = 0; i < n; ++i) {
-      int tx = (((x + i) % tw) + tw) % tw;
+      int tx = wrapped((x + i) * ts / dstScale_, tw);
       std::uint32_t v = px[ty * stride + tx] & kWhite;
       if (tileMono_ && !dstMono_)
         v = v == kWhite ? back_ : text_;
@@ -164,6 +177,7 @@ class PatternSource {
 
  private:
   bool dstMono_;
+  int dstScale_;
   std::uint32_t solid_ = 0;
   Bitmap tile_;
   bool tileMono_ = false;
@@ -213,203 +227,276 @@ std::vector<std::pair<int, int>> spanMap(int dstLen, int srcStart, int srcLen, i
   return map;
 }
 
-// The converted (and stretched) source pixels for the w × h destination
-// rectangle, with a flag per pixel telling whether a source pixel exists there.
+// One block transfer in surface pixels: the destination rectangle and the
+// parts of it that drawing may touch in the destination surface's pixels,
+// the source rectangle in the source surface's.
+struct Transfer {
+  DeviceContext& dst;
+  const SourceInfo* src;  // null when the operation takes no source
+  std::uint8_t table;
+  bool usesSource, usesPattern;
+  Rect area;    // the destination rectangle in logical pixels, for the damage
+  Rect target;  // the destination rectangle in the destination surface's pixels
+  Rect from;    // the source rectangle in the source surface's pixels
+  // How a source of another size than the target is sampled: the device
+  // context's stretching mode when the caller stretches; else the rectangles
+  // differ only by the surfaces' scales, and each pixel is repeated.
+  StretchMode mode;
+  std::vector<Rect> parts;
+
+  const Bitmap& out() const { return dst.bitmap(); }
+  const Bitmap& in() const { return *src->bitmap; }
+  bool sameSize() const { return from.width() == target.width() && from.height() == target.height(); }
+  // Destination pixels per source pixel when the source is only enlarged by the scales; 0 otherwise.
+  int repeat() const {
+    int ss = in().scale(), ds = out().scale();
+    return mode == StretchMode::ColourOnColour && ds % ss == 0 && target.width() == from.width() * (ds / ss) &&
+                   target.height() == from.height() * (ds / ss)
+               ? ds / ss
+               : 0;
+  }
+  Converter converter() const {
+    return {in().isMonochrome(), out().isMonochrome(), wordOf(src->background), wordOf(dst.textColour()),
+            wordOf(dst.backgroundColour())};
+  }
+};
+
+bool canTransfer(const DeviceContext& dst, int w, int h, const SourceInfo* src, int sw, int sh, RasterOp rop) {
+  if (!dst.bitmap() || w <= 0 || h <= 0) return false;
+  if (ropUsesSource(rop) && (!src || !*src->bitmap || sw <= 0 || sh <= 0)) return false;
+  if (ropUsesPattern(rop) && dst.brush().isNull()) return false;
+  return true;
+}
+
+Transfer planTransfer(DeviceContext& dst, const Rect& area, const SourceInfo* src, const Rect& from, RasterOp rop) {
+  Transfer t{dst, nullptr, ropTable(rop), ropUsesSource(rop), ropUsesPattern(rop), area, scaled(area, dst.bitmap().scale()),
+             {}, StretchMode::ColourOnColour, clipRects(dst, area)};
+  if (t.usesSource) {
+    t.src = src;
+    t.from = scaled(from, src->bitmap->scale());
+    if (from.width() != area.width() || from.height() != area.height()) t.mode = dst.stretchMode();
+  }
+  return t;
+}
+
+// A plain copy between two bitmaps of one format and scale, unstretched.
+bool isPlainCopy(const Transfer& t) {
+  return t.usesSource && t.table == 0xCC && t.sameSize() && t.in().surface() != t.out().surface() &&
+         t.in().isMonochrome() == t.out().isMonochrome();
+}
+
+void copyRows(const Transfer& t) {
+  const Bitmap& sb = t.in();
+  Rect reach = Rect{0, 0, sb.width() * sb.scale(), sb.height() * sb.scale()}.offset(t.target.left - t.from.left,
+                                                                                  t.target.top - t.from.top);
+  const std::uint32_t* in = sb.beginAccess();
+  std::uint32_t* out = t.out().beginAccess();
+  int is = sb.strideWords(), os = t.out().strideWords();
+  for (const Rect& part : t.parts) {
+    Rect r = part.intersect(reach);
+    if (r.isEmpty()) continue;
+    std::size_t bytes = static_cast<std::size_t>(r.width()) * 4;
+    for (int yy = r.top; yy < r.bottom; ++yy)
+      std::memcpy(out + static_cast<std::ptrdiff_t>(yy) * os + r.left,
+                  in + static_cast<std::ptrdiff_t>(yy - t.target.top + t.from.top) * is + (r.left - t.target.left + t.from.left),
+                  bytes);
+  }
+  t.out().endAccess();
+}
+
+// Another bitmap as the source, unstretched or enlarged only by the scales:
+// its rows can be read as they are, each pixel repeated for the destination's scale.
+bool readsSourceRows(const Transfer& t) {
+  return t.usesSource && t.in().surface() != t.out().surface() && t.repeat() > 0;
+}
+
+void combineSourceRows(const Transfer& t) {
+  const Bitmap& sb = t.in();
+  int k = t.repeat();
+  Converter conv = t.converter();
+  bool convert = sb.isMonochrome() != t.out().isMonochrome();
+  // The destination pixels that have a source pixel.
+  Rect reach{t.target.left - t.from.left * k, t.target.top - t.from.top * k,
+             t.target.left + (sb.width() * sb.scale() - t.from.left) * k,
+             t.target.top + (sb.height() * sb.scale() - t.from.top) * k};
+  PatternSource pattern(t.dst);
+  std::vector<std::uint32_t> patRow(t.usesPattern ? static_cast<std::size_t>(t.target.width()) : 0);
+  std::vector<std::uint32_t> srcRow(convert || k > 1 ? static_cast<std::size_t>(t.target.width()) : 0);
+  const std::uint32_t* in = sb.beginAccess();
+  std::uint32_t* out = t.out().beginAccess();
+  int is = sb.strideWords(), os = t.out().strideWords();
+  for (const Rect& part : t.parts) {
+    Rect r = part.intersect(reach);
+    if (r.isEmpty()) continue;
+    int n = r.width();
+    int firstColumn = t.from.left + (r.left - t.target.left) / k;
+    for (int yy = r.top; yy < r.bottom; ++yy) {
+      const std::uint32_t* s = in + static_cast<std::ptrdiff_t>(t.from.top + (yy - t.target.top) / k) * is + firstColumn;
+      if (convert || k > 1) {
+        // Destination column c takes source column (c - target.left) / k.
+        int phase = (r.left - t.target.left) % k;
+        for (int i = 0; i < n; ++i) {
+          std::uint32_t v = s[(phase + i) / k];
+          srcRow[static_cast<std::size_t>(i)] = convert ? conv(v) : v;
+        }
+        s = srcRow.data();
+      }
+      const std::uint32_t* p = nullptr;
+      if (t.usesPattern) {
+        pattern.row(r.left, yy, n, patRow.data());
+        p = patRow.data();
+      }
+      combineRow(t.table, out + static_cast<std::ptrdiff_t>(yy) * os + r.left, s, p, n);
+    }
+  }
+  t.out().endAccess();
+}
+
+// The converted (and stretched) source pixels for the target rectangle, with
+// a flag per pixel telling whether a source pixel exists there.
 struct SourcePlane {
   int w = 0, h = 0;
   std::vector<std::uint32_t> pixels;
   std::vector<std::uint8_t> valid;
 };
 
-SourcePlane buildSource(const DeviceContext& dst, const SourceInfo& src, int w, int h, int sx, int sy, int sw, int sh) {
-  SourcePlane plane;
-  plane.w = w;
-  plane.h = h;
-  plane.pixels.assign(static_cast<std::size_t>(w) * h, 0);
-  plane.valid.assign(static_cast<std::size_t>(w) * h, 0);
-  const Bitmap& bmp = *src.bitmap;
-  Converter conv{bmp.isMonochrome(), dst.bitmap().isMonochrome(), wordOf(src.background), wordOf(dst.textColour()),
-                 wordOf(dst.backgroundColour())};
+// Nearest pixels, or the pixel under each target pixel when the sizes are equal.
+void sampleNearest(const Transfer& t, SourcePlane& plane) {
+  const Bitmap& bmp = t.in();
+  Converter conv = t.converter();
   const std::uint32_t* in = bmp.beginAccess();
   int stride = bmp.strideWords();
-  int bw = bmp.width(), bh = bmp.height();
-  StretchMode mode = dst.stretchMode();
-  bool stretched = sw != w || sh != h;
-
-  std::vector<int> cols = nearestMap(w, sx, sw, bw), rows = nearestMap(h, sy, sh, bh);
-  if (!stretched || mode == StretchMode::ColourOnColour) {
-    for (int y = 0; y < h; ++y) {
-      int r = rows[static_cast<std::size_t>(y)];
-      if (r < 0) continue;
-      const std::uint32_t* line = in + static_cast<std::ptrdiff_t>(r) * stride;
-      for (int x = 0; x < w; ++x) {
-        int c = cols[static_cast<std::size_t>(x)];
-        if (c < 0) continue;
-        std::size_t k = static_cast<std::size_t>(y) * w + x;
-        plane.pixels[k] = conv(line[c]);
-        plane.valid[k] = 1;
-      }
-    }
-    return plane;
-  }
-
-  if (mode == StretchMode::BlackOnWhite || mode == StretchMode::WhiteOnBlack) {
-    bool andMode = mode == StretchMode::BlackOnWhite;
-    auto cspan = spanMap(w, sx, sw, bw), rspan = spanMap(h, sy, sh, bh);
-    for (int y = 0; y < h; ++y) {
-      auto [r0, r1] = rspan[static_cast<std::size_t>(y)];
-      if (r0 < 0) continue;
-      for (int x = 0; x < w; ++x) {
-        auto [c0, c1] = cspan[static_cast<std::size_t>(x)];
-        if (c0 < 0) continue;
-        std::uint32_t acc = andMode ? kWhite : 0u;
-        for (int r = r0; r < r1; ++r)
-          for (int c = c0; c < c1; ++c) {
-            std::uint32_t v = conv(in[static_cast<std::ptrdiff_t>(r) * stride + c]);
-            acc = andMode ? (acc & v) : (acc | v);
-          }
-        std::size_t k = static_cast<std::size_t>(y) * w + x;
-        plane.pixels[k] = acc;
-        plane.valid[k] = 1;
-      }
-    }
-    return plane;
-  }
-
-  // Halftone: area averaging when shrinking, interpolation when enlarging
-  // (cairo's good filter), over the part of the source rectangle inside the bitmap.
-  Rect part = Rect::fromSize(sx, sy, sw, sh).intersect(Rect{0, 0, bw, bh});
-  if (part.isEmpty()) return plane;
-  cairo_surface_t* tmp = cairo_image_surface_create(CAIRO_FORMAT_RGB24, part.width(), part.height());
-  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-  if (cairo_surface_status(tmp) != CAIRO_STATUS_SUCCESS || cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(out);
-    cairo_surface_destroy(tmp);
-    return plane;
-  }
-  std::uint32_t* t = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(tmp));
-  int tstride = cairo_image_surface_get_stride(tmp) / 4;
-  for (int y = 0; y < part.height(); ++y)
-    for (int x = 0; x < part.width(); ++x)
-      t[y * tstride + x] = 0xFF000000u | conv(in[static_cast<std::ptrdiff_t>(part.top + y) * stride + part.left + x]);
-  cairo_surface_mark_dirty(tmp);
-  cairo_t* cr = cairo_create(out);
-  cairo_scale(cr, static_cast<double>(w) / sw, static_cast<double>(h) / sh);
-  cairo_set_source_surface(cr, tmp, part.left - sx, part.top - sy);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(out);
-  const std::uint32_t* o = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(out));
-  int ostride = cairo_image_surface_get_stride(out) / 4;
-  bool dstMono = dst.bitmap().isMonochrome();
-  for (int y = 0; y < h; ++y) {
-    if (rows[static_cast<std::size_t>(y)] < 0) continue;
-    for (int x = 0; x < w; ++x) {
-      if (cols[static_cast<std::size_t>(x)] < 0) continue;
-      std::size_t k = static_cast<std::size_t>(y) * w + x;
-      std::uint32_t v = o[y * ostride + x] & kWhite;
-      plane.pixels[k] = dstMono ? monoWord(v) : v;
+  std::vector<int> cols = nearestMap(plane.w, t.from.left, t.from.width(), bmp.width() * bmp.scale());
+  std::vector<int> rows = nearestMap(plane.h, t.from.top, t.from.height(), bmp.height() * bmp.scale());
+  for (int y = 0; y < plane.h; ++y) {
+    int r = rows[static_cast<std::size_t>(y)];
+    if (r < 0) continue;
+    const std::uint32_t* line = in + static_cast<std::ptrdiff_t>(r) * stride;
+    for (int x = 0; x < plane.w; ++x) {
+      int c = cols[static_cast<std::size_t>(x)];
+      if (c < 0) continue;
+      std::size_t k = static_cast<std::size_t>(y) * plane.w + x;
+      plane.pixels[k] = conv(line[c]);
       plane.valid[k] = 1;
+    }
+  }
+}
+
+// Black-on-white keeps black (AND of the merged pixels), white-on-black white (OR).
+void sampleMerged(const Transfer& t, SourcePlane& plane) {
+  const Bitmap& bmp = t.in();
+  Converter conv = t.converter();
+  const std::uint32_t* in = bmp.beginAccess();
+  int stride = bmp.strideWords();
+  bool andMode = t.mode == StretchMode::BlackOnWhite;
+  auto cspan = spanMap(plane.w, t.from.left, t.from.width(), bmp.width() * bmp.scale());
+  auto rspan = spanMap(plane.h, t.from.top, t.from.height(), bmp.height() * bmp.scale());
+  for (int y = 0; y < plane.h; ++y) {
+    auto [r0, r1] = rspan[static_cast<std::size_t>(y)];
+    if (r0 < 0) continue;
+    for (int x = 0; x < plane.w; ++x) {
+      auto [c0, c1] = cspan[static_cast<std::size_t>(x)];
+      if (c0 < 0) continue;
+      std::uint32_t acc = andMode ? kWhite : 0u;
+      for (int r = r0; r < r1; ++r)
+        for (int c = c0; c < c1; ++c) {
+          std::uint32_t v = conv(in[static_cast<std::ptrdiff_t>(r) * stride + c]);
+          acc = andMode ? (acc & v) : (acc | v);
+        }
+      std::size_t k = static_cast<std::size_t>(y) * plane.w + x;
+      plane.pixels[k] = acc;
+      plane.valid[k] = 1;
+    }
+  }
+}
+
+// Halftone: area averaging when shrinking, interpolation when enlarging
+// (cairo's good filter), over the part of the source rectangle inside the bitmap.
+void sampleHalftone(const Transfer& t, SourcePlane& plane) {
+  const Bitmap& bmp = t.in();
+  Converter conv = t.converter();
+  const std::uint32_t* in = bmp.beginAccess();
+  int stride = bmp.strideWords();
+  int bw = bmp.width() * bmp.scale(), bh = bmp.height() * bmp.scale();
+  Rect part = t.from.intersect(Rect{0, 0, bw, bh});
+  if (part.isEmpty()) return;
+  cairo_surface_t* tmp = cairo_image_surface_create(CAIRO_FORMAT_RGB24, part.width(), part.height());
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, plane.w, plane.h);
+  if (cairo_surface_status(tmp) == CAIRO_STATUS_SUCCESS && cairo_surface_status(out) == CAIRO_STATUS_SUCCESS) {
+    std::uint32_t* tp = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(tmp));
+    int tstride = cairo_image_surface_get_stride(tmp) / 4;
+    for (int y = 0; y < part.height(); ++y)
+      for (int x = 0; x < part.width(); ++x)
+        tp[y * tstride + x] = 0xFF000000u | conv(in[static_cast<std::ptrdiff_t>(part.top + y) * stride + part.left + x]);
+    cairo_surface_mark_dirty(tmp);
+    cairo_t* cr = cairo_create(out);
+    cairo_scale(cr, static_cast<double>(plane.w) / t.from.width(), static_cast<double>(plane.h) / t.from.height());
+    cairo_set_source_surface(cr, tmp, part.left - t.from.left, part.top - t.from.top);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(out);
+    const std::uint32_t* o = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(out));
+    int ostride = cairo_image_surface_get_stride(out) / 4;
+    bool dstMono = t.out().isMonochrome();
+    // Only where the nearest sampling finds a source pixel.
+    std::vector<int> cols = nearestMap(plane.w, t.from.left, t.from.width(), bw);
+    std::vector<int> rows = nearestMap(plane.h, t.from.top, t.from.height(), bh);
+    for (int y = 0; y < plane.h; ++y) {
+      if (rows[static_cast<std::size_t>(y)] < 0) continue;
+      for (int x = 0; x < plane.w; ++x) {
+        if (cols[static_cast<std::size_t>(x)] < 0) continue;
+        std::size_t k = static_cast<std::size_t>(y) * plane.w + x;
+        std::uint32_t v = o[y * ostride + x] & kWhite;
+        plane.pixels[k] = dstMono ? monoWord(v) : v;
+        plane.valid[k] = 1;
+      }
     }
   }
   cairo_surface_destroy(out);
   cairo_surface_destroy(tmp);
+}
+
+SourcePlane sampleSource(const Transfer& t) {
+  SourcePlane plane;
+  plane.w = t.target.width();
+  plane.h = t.target.height();
+  plane.pixels.assign(static_cast<std::size_t>(plane.w) * plane.h, 0);
+  plane.valid.assign(static_cast<std::size_t>(plane.w) * plane.h, 0);
+  if (t.sameSize() || t.mode == StretchMode::ColourOnColour)
+    sampleNearest(t, plane);
+  else if (t.mode == StretchMode::BlackOnWhite || t.mode == StretchMode::WhiteOnBlack)
+    sampleMerged(t, plane);
+  else
+    sampleHalftone(t, plane);
   return plane;
 }
 
-bool transfer(DeviceContext& dst, int x, int y, int w, int h, const SourceInfo* src, int sx, int sy, int sw, int sh,
-              RasterOp rop) {
-  const Bitmap& target = dst.bitmap();
-  if (!target || w <= 0 || h <= 0) return false;
-  bool usesSource = ropUsesSource(rop), usesPattern = ropUsesPattern(rop);
-  if (usesSource && (!src || !*src->bitmap || sw <= 0 || sh <= 0)) return false;
-  if (usesPattern && dst.brush().isNull()) return false;
-  Rect area = Rect::fromSize(x, y, w, h);
-  std::vector<Rect> parts = clipRects(dst, area);
-  if (parts.empty()) return true;
-  std::uint8_t table = ropTable(rop);
-
-  // Plain copy between different bitmaps of one format, unstretched: row copies.
-  if (table == 0xCC && sw == w && sh == h && src->bitmap->surface() != target.surface() &&
-      src->bitmap->isMonochrome() == target.isMonochrome()) {
-    const Bitmap& sb = *src->bitmap;
-    Rect reach = Rect{0, 0, sb.width(), sb.height()}.offset(x - sx, y - sy);
-    const std::uint32_t* in = sb.beginAccess();
-    std::uint32_t* out = target.beginAccess();
-    int is = sb.strideWords(), os = target.strideWords();
-    for (const Rect& part : parts) {
-      Rect r = part.intersect(reach);
-      if (r.isEmpty()) continue;
-      std::size_t bytes = static_cast<std::size_t>(r.width()) * 4;
-      for (int yy = r.top; yy < r.bottom; ++yy)
-        std::memcpy(out + static_cast<std::ptrdiff_t>(yy) * os + r.left,
-                    in + static_cast<std::ptrdiff_t>(yy - y + sy) * is + (r.left - x + sx), bytes);
-    }
-    target.endAccess();
-    dst.noteDamage(area);
-    return true;
-  }
-
-  // Unstretched from another bitmap: combine row by row straight from the source.
-  if (usesSource && sw == w && sh == h && src->bitmap->surface() != target.surface()) {
-    const Bitmap& sb = *src->bitmap;
-    Converter conv{sb.isMonochrome(), target.isMonochrome(), wordOf(src->background), wordOf(dst.textColour()),
-                   wordOf(dst.backgroundColour())};
-    bool convert = sb.isMonochrome() != target.isMonochrome();
-    Rect reach = Rect{0, 0, sb.width(), sb.height()}.offset(x - sx, y - sy);
-    PatternSource pattern(dst);
-    std::vector<std::uint32_t> patRow(usesPattern ? static_cast<std::size_t>(w) : 0);
-    std::vector<std::uint32_t> srcRow(convert ? static_cast<std::size_t>(w) : 0);
-    const std::uint32_t* in = sb.beginAccess();
-    std::uint32_t* out = target.beginAccess();
-    int is = sb.strideWords(), os = target.strideWords();
-    for (const Rect& part : parts) {
-      Rect r = part.intersect(reach);
-      if (r.isEmpty()) continue;
-      int n = r.width();
-      for (int yy = r.top; yy < r.bottom; ++yy) {
-        const std::uint32_t* s = in + static_cast<std::ptrdiff_t>(yy - y + sy) * is + (r.left - x + sx);
-        if (convert) {
-          for (int i = 0; i < n; ++i) srcRow[static_cast<std::size_t>(i)] = conv(s[i]);
-          s = srcRow.data();
-        }
-        const std::uint32_t* p = nullptr;
-        if (usesPattern) {
-          pattern.row(r.left, yy, n, patRow.data());
-          p = patRow.data();
-        }
-        combineRow(table, out + static_cast<std::ptrdiff_t>(yy) * os + r.left, s, p, n);
-      }
-    }
-    target.endAccess();
-    dst.noteDamage(area);
-    return true;
-  }
-
+// Every other case (no source, a stretched source, a source on the same
+// surface): the source sampled into a plane of its own first, then combined.
+void combineThroughPlane(const Transfer& t) {
   SourcePlane plane;
-  if (usesSource) plane = buildSource(dst, *src, w, h, sx, sy, sw, sh);
-  PatternSource pattern(dst);
-  std::vector<std::uint32_t> patRow(usesPattern ? static_cast<std::size_t>(w) : 0);
-
-  std::uint32_t* out = target.beginAccess();
-  int os = target.strideWords();
-  for (const Rect& part : parts) {
+  if (t.usesSource) plane = sampleSource(t);
+  PatternSource pattern(t.dst);
+  std::vector<std::uint32_t> patRow(t.usesPattern ? static_cast<std::size_t>(t.target.width()) : 0);
+  std::uint32_t* out = t.out().beginAccess();
+  int os = t.out().strideWords();
+  for (const Rect& part : t.parts) {
     int n = part.width();
     for (int yy = part.top; yy < part.bottom; ++yy) {
       std::uint32_t* d = out + static_cast<std::ptrdiff_t>(yy) * os + part.left;
       const std::uint32_t* p = nullptr;
-      if (usesPattern) {
+      if (t.usesPattern) {
         pattern.row(part.left, yy, n, patRow.data());
         p = patRow.data();
       }
-      if (!usesSource) {
-        combineRow(table, d, nullptr, p, n);
+      if (!t.usesSource) {
+        combineRow(t.table, d, nullptr, p, n);
         continue;
       }
-      std::size_t base = static_cast<std::size_t>(yy - y) * w + (part.left - x);
+      std::size_t base = static_cast<std::size_t>(yy - t.target.top) * plane.w + (part.left - t.target.left);
       const std::uint32_t* s = plane.pixels.data() + base;
       const std::uint8_t* v = plane.valid.data() + base;
       // Runs of pixels that have a source; the rest stays as it is.
@@ -421,13 +508,26 @@ bool transfer(DeviceContext& dst, int x, int y, int w, int h, const SourceInfo* 
         }
         int j = i;
         while (j < n && v[j]) ++j;
-        combineRow(table, d + i, s + i, p ? p + i : nullptr, j - i);
+        combineRow(t.table, d + i, s + i, p ? p + i : nullptr, j - i);
         i = j;
       }
     }
   }
-  target.endAccess();
-  dst.noteDamage(area);
+  t.out().endAccess();
+}
+
+bool transfer(DeviceContext& dst, int x, int y, int w, int h, const SourceInfo* src, int sx, int sy, int sw, int sh,
+              RasterOp rop) {
+  if (!canTransfer(dst, w, h, src, sw, sh, rop)) return false;
+  Transfer t = planTransfer(dst, Rect::fromSize(x, y, w, h), src, Rect::fromSize(sx, sy, sw, sh), rop);
+  if (t.parts.empty()) return true;
+  if (isPlainCopy(t))
+    copyRows(t);
+  else if (readsSourceRows(t))
+    combineSourceRows(t);
+  else
+    combineThroughPlane(t);
+  dst.noteDamage(t.area);
   return true;
 }
 

@@ -109,7 +109,13 @@ class DeviceContext {
 };
 
 // Block transfer of w × h pixels from src (x, y) to dst (x, y) by the raster
-// operation. Conversions between colour and monochrome: a colour source onto
+// operation. Coordinates are logical pixels. Between bitmaps of different
+// scales an unstretched transfer repeats each source pixel (a picture copied
+// onto a window's back buffer at a window scale of 2 becomes 2 × 2 blocks of
+// its own colours: one-pixel lines stay crisp, no colour appears that the
+// picture does not hold, and key colours, masks and raster operations act as
+// at scale 1); a stretched one samples by the stretching mode at the
+// destination's resolution. Conversions between colour and monochrome: a colour source onto
 // a monochrome destination gives white where the pixel equals the source's
 // background colour, else black; a monochrome source onto a colour
 // destination gives the destination's text colour for black and its
@@ -142,7 +148,9 @@ Colour getPixel(const DeviceContext& dc, int x, int y);
 Colour setPixel(DeviceContext& dc, int x, int y, Colour c);
 
 // Bitmaps compatible with a device context: monochrome when the context
-// holds a monochrome bitmap, else 32-bit colour.
+// holds a monochrome bitmap, else 32-bit colour; always at a scale of 1 (a
+// memory bitmap's pixels are the picture's own, doubled when copied onto a
+// window at a window scale of 2).
 Bitmap createCompatibleBitmap(const DeviceContext& dc, int width, int height);
 
 }  // namespace qelto::platform

@@ -152,7 +152,10 @@ bool drawIcon(DeviceContext& dc, int x, int y, const Icon& icon, int w, int h) {
     cairo_translate(cr, x, y);
     cairo_scale(cr, static_cast<double>(w) / im.width, static_cast<double>(h) / im.height);
     cairo_set_source_surface(cr, im.argb, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    // At its own size (doubled only by a window scale) each pixel is repeated,
+    // as block transfers do; stretched, it is interpolated.
+    bool ownSize = w == im.width && h == im.height;
+    cairo_pattern_set_filter(cairo_get_source(cr), ownSize ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_rectangle(cr, 0, 0, im.width, im.height);
     cairo_fill(cr);
@@ -183,6 +186,38 @@ struct Cursor::Impl {
     if (cursor) g_object_unref(cursor);
   }
 };
+
+namespace {
+
+// The window scale the display's windows are drawn at.
+int displayScale(GdkDisplay* display) {
+  GdkWindow* root = gdk_screen_get_root_window(gdk_display_get_default_screen(display));
+  return root ? std::max(1, gdk_window_get_scale_factor(root)) : 1;
+}
+
+// A cursor's image at the window scale: each pixel repeated scale × scale
+// times, with the surface's device scale telling the toolkit so. A cursor is
+// small line art with a one-pixel outline; left to the toolkit it would be
+// interpolated and come out blurred.
+cairo_surface_t* cursorImage(const Icon& icon, int scale) {
+  int w = icon.width() * scale, h = icon.height() * scale;
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    return nullptr;
+  }
+  cairo_t* cr = cairo_create(image);
+  cairo_scale(cr, scale, scale);
+  cairo_set_source_surface(cr, icon.argbSurface(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_set_device_scale(image, scale, scale);
+  return image;
+}
+
+}  // namespace
 
 Cursor Cursor::standard(StandardCursor which) {
   // One shared object per kind, so that equal standard cursors compare equal.
@@ -227,7 +262,11 @@ GdkCursor* Cursor::gdkCursor(GdkDisplay* display) const {
     if (!impl_->cursor) impl_->cursor = gdk_cursor_new_for_display(display, GDK_LEFT_PTR);
   } else {
     Point hot = impl_->icon.hotSpot();
-    impl_->cursor = gdk_cursor_new_from_surface(display, impl_->icon.argbSurface(), hot.x, hot.y);
+    cairo_surface_t* image = cursorImage(impl_->icon, displayScale(display));
+    if (image) {
+      impl_->cursor = gdk_cursor_new_from_surface(display, image, hot.x, hot.y);
+      cairo_surface_destroy(image);
+    }
   }
   return impl_->cursor;
 }

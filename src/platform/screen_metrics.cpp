@@ -3,6 +3,7 @@
 #include <gdk/gdk.h>
 
 #include <climits>
+#include <cmath>
 
 namespace qelto::platform {
 
@@ -76,9 +77,11 @@ Point cursorPosition() {
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return {};
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-  int x = 0, y = 0;
-  if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
-  return {x, y};
+  // The logical pixel that covers the pointer's pixel, as input events give it
+  // (the toolkit's whole-number position rounds at a window scale above 1).
+  double x = 0, y = 0;
+  if (pointer) gdk_device_get_position_double(pointer, nullptr, &x, &y);
+  return {static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))};
 }
 
 int displayBitsPerPixel() {

@@ -1,4 +1,6 @@
-// Screenshots as PNG files, for tests and for looking at what was built.
+// Screenshots as PNG files, for tests and for looking at what was built. They
+// hold the X server's pixels: at a window scale of 2, twice as many each way as
+// the logical size.
 #pragma once
 
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -50,13 +51,23 @@ namespace {
 
 using detail::WindowDrawState;
 
-// The back buffer at the client area's size (GUI thread), keeping what it held.
+// Surface pixels per logical pixel of the window's screen (the window scale).
+int windowScale(WindowHandle window) {
+  GtkWidget* widget = windowWidget(window);
+  return widget ? std::max(1, gtk_widget_get_scale_factor(widget)) : 1;
+}
+
+// The back buffer at the client area's size and the window's scale (GUI
+// thread), keeping what it held. At a window scale above 1 it holds the
+// screen's pixels, so that text and pictures drawn on it are as sharp as the
+// screen shows them and it goes to the screen without resampling.
 Bitmap backBuffer(WindowHandle window, WindowDrawState& state) {
   Rect client = clientRect(window);
+  int scale = windowScale(window);
   std::lock_guard<std::mutex> guard(state.lock);
   if (client.isEmpty()) return state.back;
-  if (state.back.size() != Size{client.width(), client.height()}) {
-    Bitmap fresh = Bitmap::create(client.width(), client.height());
+  if (state.back.size() != Size{client.width(), client.height()} || state.back.scale() != scale) {
+    Bitmap fresh = Bitmap::create(client.width(), client.height(), scale);
     if (fresh && state.back) {
       DeviceContext dc;
       dc.selectBitmap(fresh);
@@ -96,6 +107,7 @@ gboolean presentDamage(gpointer data) {
   GdkDrawingContext* context = gdk_window_begin_draw_frame(gw, damage.native());
   cairo_t* cr = gdk_drawing_context_get_cairo_context(context);
   cairo_set_source_surface(cr, back.surface(), origin.x, origin.y);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);
   gdk_window_end_draw_frame(gw, context);
@@ -178,6 +190,7 @@ PaintSession::~PaintSession() {
   for (const Rect& r : update_.rects()) cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
   cairo_clip(cr);
   cairo_set_source_surface(cr, back.surface(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);
   cairo_restore(cr);

@@ -84,6 +84,7 @@ constexpr std::uint32_t kGrey = 0xC8C8C8;   // the test control's Button face
 using qelto::testing::pumpFor;
 using qelto::testing::pumpUntil;
 using qelto::testing::run;
+using qelto::testing::settleInput;
 
 int count(const std::string& name) { return static_cast<int>(std::count(journal().begin(), journal().end(), name)); }
 int indexOf(const std::string& name) {
@@ -397,7 +398,7 @@ TEST_F(FormCommands, DestroyFormAtOnceAndOnControlsAndOnNothing) {
   EXPECT_FALSE(pw::isWindow(label));
   EXPECT_EQ(windowHandleOf(makeItemRef(kMain, kLabel)), 0);
   EXPECT_TRUE(pw::isWindow(main));
-  pumpFor(100);
+  settleInput();  // every message posted meanwhile is dispatched
   EXPECT_TRUE(pw::isWindow(main));
   // At once (a bool, or any flag value).
   { Call c(cmd::DestroyForm, {makeItemRef(kMain, kMainWindowItem), makeBool(true)}); }
@@ -428,7 +429,7 @@ TEST_F(FormCommands, MarkedFormLoadedAgainIsRebuiltAndTheLateMessageSparesTheNew
   EXPECT_FALSE(pw::isWindow(first));
   ASSERT_TRUE(pw::isWindow(second));
   EXPECT_NE(second, first);
-  pumpFor(200);
+  settleInput();  // the late message is dispatched
   EXPECT_TRUE(pw::isWindow(second)) << "the posted message was for the old window";
   EXPECT_EQ(count("OnMainDestroyed"), 1);
 }
@@ -511,7 +512,7 @@ TEST_F(FormCommands, SetShapePictureCutsTheWindowToTheMaskInEveryPictureFormat) 
     auto bytes = picture(std::string("mask.") + format, arguments);
     ASSERT_FALSE(bytes.empty());
     ASSERT_TRUE(setShape(ref, bytesValue(bytes)));
-    pumpFor(50);
+    gdk_display_sync(gdk_display_get_default());
     pw::Region shape = xShape(xid);
     if (std::string(format) == "jpg") {
       // Lossy: near-white pixels at the edges stay, exactly white ones go.
@@ -533,7 +534,7 @@ TEST_F(FormCommands, SetShapePictureCutsTheWindowToTheMaskInEveryPictureFormat) 
   pw::saveScreenScreenshot((outputDir() / "shape_picture.png").string());
   // A click in the hole does not reach the form's button (it lies at 20..120, 20..50 outside the shape).
   clickAt({100 + 100, 100 + 45});
-  pumpFor(200);
+  settleInput();
   EXPECT_EQ(count("OnButton"), 0);
 }
 
@@ -566,25 +567,25 @@ TEST_F(FormCommands, SetShapePictureKeyColoursTransparencyAndNearWhite) {
   // A given key colour: magenta cut away, white kept.
   auto magenta = picture("magenta.bmp", "-size 40x30 xc:'#FF00FF' -fill white -draw 'rectangle 0,0 19,29'");
   EXPECT_TRUE(setShape(ref, bytesValue(magenta), 0xFF00FF));
-  pumpFor(50);
+  gdk_display_sync(gdk_display_get_default());
   EXPECT_TRUE(xShape(xid) == toDevice(pw::Region(pw::Rect{0, 0, 20, 30})));
   // Transparent PNG parts count as the key colour.
   auto transparent = picture("alpha.png", "-size 40x30 xc:none -fill red -draw 'rectangle 10,5 29,24'");
   EXPECT_TRUE(setShape(ref, bytesValue(transparent)));
-  pumpFor(50);
+  gdk_display_sync(gdk_display_get_default());
   EXPECT_TRUE(xShape(xid) == toDevice(pw::Region(pw::Rect{10, 5, 30, 25})));
   // Near-white stays part of the window; only exactly white is cut.
   auto nearWhite = picture("near.bmp", "-size 40x30 xc:white -fill '#FEFFFF' -draw 'rectangle 0,0 9,29' "
                                        "-fill '#FFFFFE' -draw 'rectangle 30,0 39,29'");
   EXPECT_TRUE(setShape(ref, bytesValue(nearWhite)));
-  pumpFor(50);
+  gdk_display_sync(gdk_display_get_default());
   pw::Region both(pw::Rect{0, 0, 10, 30});
   both.combine(both, pw::Region(pw::Rect{30, 0, 40, 30}), pw::RegionOp::Or);
   EXPECT_TRUE(xShape(xid) == toDevice(both));
   // A picture that is all key colour leaves an empty shape: nothing of the window shows.
   auto white = picture("white.png", "-size 40x30 xc:white");
   EXPECT_TRUE(setShape(ref, bytesValue(white)));
-  pumpFor(50);
+  gdk_display_sync(gdk_display_get_default());
   EXPECT_TRUE(xShape(xid).isEmpty());
   EXPECT_FALSE(screenShows(100 + 5, 100 + 5, kBlue));
 }
@@ -597,7 +598,7 @@ TEST_F(FormCommands, SetShapePictureFromAFileNamedWithGbkAndBackslashes) {
   ASSERT_FALSE(bytes.empty());
   std::string gbkPath = gbk::fromUtf8((dir_ / "皮肤").string()) + "\\" + gbk::fromUtf8("外形.gif");
   EXPECT_TRUE(setShape(makeItemRef(kMain, 0), textValue(gbkPath)));
-  pumpFor(50);
+  gdk_display_sync(gdk_display_get_default());
   EXPECT_TRUE(xShape(pw::xWindowId(main)) == toDevice(pw::Region(pw::Rect{0, 0, 25, 20})));
 }
 

@@ -189,7 +189,7 @@ TEST(Hotkeys, SystemWideOnARealServer) {
     other.focus();
     other.keyPresses();
     press("F5");
-    pumpFor(2000);
+    qelto::testing::settleInput();
     EXPECT_EQ(other.keyPresses(), 1) << "F5 is free again";
     EXPECT_TRUE(seen.feedback.empty());
   }

@@ -95,6 +95,7 @@ using qelto::testing::displayScale;
 using qelto::testing::pumpFor;
 using qelto::testing::pumpUntil;
 using qelto::testing::run;
+using qelto::testing::settleInput;
 
 int count(const std::string& name) {
   return static_cast<int>(std::count(journal().begin(), journal().end(), name));
@@ -604,9 +605,8 @@ TEST_F(EngineTest, MenuBarShowsTheFirstRunOfMenuItemsAboveTheClientArea) {
   EXPECT_GE(file.top, client.top - bar);
   EXPECT_LE(file.bottom, client.top);
   // On the screen: the label at the client area's top-left corner, the bar above it.
-  pumpFor(200);
   auto pixel = [](pw::Point p) { return qelto::testing::screenPixel(p.x, p.y); };
-  EXPECT_EQ(pixel(pw::clientToScreen(w, {5, 2})), 0xFFE080u);
+  EXPECT_TRUE(pumpUntil([&] { return pixel(pw::clientToScreen(w, {5, 2})) == 0xFFE080u; })) << "no label";
   EXPECT_NE(pixel(pw::clientToScreen(w, {5, -bar / 2})), 0xFFE080u);
   // A click just below the bar reaches the label.
   EXPECT_EQ(pw::windowFromPoint(pw::clientToScreen(w, {5, 2})), item(kMenuForm, 0x16010301));
@@ -625,7 +625,7 @@ TEST_F(EngineTest, ShapeOfAFormWithAMenuBarIsInOuterCoordinates) {
   // The outer rectangle less its top 10 pixels: the bar and the whole client area stay.
   pw::Region shape(pw::Rect{0, 10, 320, 240});
   ASSERT_TRUE(pw::setWindowRegion(w, &shape, true));
-  pumpFor(300);
+  settleInput();  // a round trip: the server has applied the shape
   auto pixel = [](pw::Point p) { return qelto::testing::screenPixel(p.x, p.y); };
   pw::Rect client = pw::clientRect(w);
   pw::Point bottom = pw::clientToScreen(w, {client.width() / 2, client.height() - 2});
@@ -650,11 +650,11 @@ TEST_F(EngineTest, ChoosingMenuEntriesWithTheMouseRaisesTheirItemsEvents) {
   // A disabled entry does nothing; Esc closes the menu and not the form.
   openMenu(w, 0);
   clickMenu(w, {0, 3});
-  pumpFor(300);
+  settleInput();
   EXPECT_EQ(count("OnMenuPrint"), 0);
   xdo("key Escape");
   EXPECT_TRUE(pumpUntil([&] { return !pw::menuOpen(w); }));
-  pumpFor(200);
+  settleInput();
   EXPECT_TRUE(pw::isWindow(w));
   // An entry of a nested popup.
   openMenu(w, 0);
@@ -675,11 +675,10 @@ TEST_F(EngineTest, ChoosingMenuEntriesWithTheMouseRaisesTheirItemsEvents) {
   // The bar of a disabled form (under a modal form) takes no clicks.
   pw::enableWindow(w, false);
   clickMenu(w, {0});
-  pumpFor(300);
+  settleInput();
   EXPECT_FALSE(pw::menuOpen(w));
   clickMenu(w, {1});
-  pumpFor(300);
-  EXPECT_EQ(count("OnMenuHelp"), 1);
+  EXPECT_TRUE(pumpUntil([&] { return count("OnMenuHelp") == 1; }));
   pw::enableWindow(w, true);
 }
 
@@ -699,7 +698,7 @@ TEST_F(EngineTest, AcceleratorsComeBeforeTheFormsKeys) {
   xdo("key ctrl+p");  // a disabled entry's key is taken and does nothing
   xdo("key ctrl+shift+o");  // other modifiers: no accelerator
   EXPECT_TRUE(pumpUntil([&] { return std::count(keysDown.begin(), keysDown.end(), 'O') == 1; }));
-  pumpFor(100);
+  settleInput();
   EXPECT_EQ(count("OnMenuOpen"), 1);
   EXPECT_EQ(count("OnMenuPrint"), 0);
   EXPECT_EQ(std::count(keysDown.begin(), keysDown.end(), 'P'), 0);
@@ -955,14 +954,14 @@ TEST_F(EngineTest, FocusedControlThatTakesEnterOrEscKeepsThemFromTheForm) {
   // Taken by the control: no default-button click, no close.
   testing::setKeysTaken(b2, {pw::vk::kEnter, pw::vk::kEscape});
   xdo("key Return Escape");
-  pumpFor(300);
+  settleInput();
   EXPECT_EQ(count("OnButton1"), 0);
   EXPECT_EQ(count("OnMainCloseRequested"), 0);
   EXPECT_TRUE(pw::isWindow(w));
   // Enter taken, Esc not: Esc closes.
   testing::setKeysTaken(b2, {pw::vk::kEnter});
   xdo("key Return");
-  pumpFor(200);
+  settleInput();
   EXPECT_EQ(count("OnButton1"), 0);
   behaviour()["OnMainCloseRequested"] = refuse;
   xdo("key Escape");
@@ -1211,7 +1210,7 @@ TEST_F(EngineTest, CommonEventResultsSwallowTheMessageOrReplaceTheCharacter) {
     int before = count("OnButton2KeyDown");
     xdo("key a");
     ASSERT_TRUE(pumpUntil([&] { return count("OnButton2KeyDown") == before + 1; }));
-    pumpFor(150);
+    settleInput();
     EXPECT_EQ(received(pw::msg::kKeyDown), c.keys);
     EXPECT_EQ(received(pw::msg::kChar), c.characters);
   }
@@ -1236,7 +1235,7 @@ TEST_F(EngineTest, NoEventsWhileAControlIsRebuilt) {
   writeProperty(kMain, kBox, 8 + picbox::kBorder, -1, 1, 0);
   pw::WindowHandle fresh = item(kMain, kBox);
   ASSERT_NE(fresh, box);
-  pumpFor(100);
+  settleInput();
   // The new control is told that the form is shown and gets the focus, the
   // old one loses it: none of it raises an event.
   EXPECT_EQ(journal(), std::vector<std::string>{});
@@ -1300,19 +1299,20 @@ TEST_F(EngineTest, BackPictureAndIconTakeEveryPictureFormat) {
     auto bytes = readFile(file);
     ASSERT_FALSE(bytes.empty());
     writeBinary(kMain, 0, 8 + window::kBackPicture, bytes);
-    pumpFor(150);
+    EXPECT_TRUE(pumpUntil([&] { return near(screenPixel(w, 30, 5, dir), 0xC02020); }))
+        << ext << " " << std::hex << screenPixel(w, 30, 5, dir);
     EXPECT_TRUE(near(screenPixel(w, 380, 10, dir), 0x00FF00)) << std::hex << screenPixel(w, 380, 10, dir);
-    EXPECT_TRUE(near(screenPixel(w, 30, 5, dir), 0xC02020)) << ext << " " << std::hex << screenPixel(w, 30, 5, dir);
     // The same bytes as the window's icon: the window manager sees a 40 × 40 icon.
     writeBinary(kMain, 0, 8 + window::kIcon, bytes);
-    pumpFor(50);
+    gdk_display_sync(gdk_display_get_default());  // the icon property is on the server
     std::string xid = run("xdotool search --name '^" + std::string("主窗口") + "$' | head -n1");
     std::string icon = run("xprop -id " + xid.substr(0, xid.find('\n')) + " _NET_WM_ICON | head -c 80");
     EXPECT_NE(icon.find("Icon (40 x 40)"), std::string::npos) << icon;
   }
   // A picture that does not decode leaves the background colour alone.
   writeBinary(kMain, 0, 8 + window::kBackPicture, {1, 2, 3, 4, 5, 6, 7, 8});
-  pumpFor(150);
+  settleInput();
+  pw::updateNow(w);  // any repaint it asked for is on the screen
   EXPECT_TRUE(near(screenPixel(w, 30, 5, dir), 0x00FF00));
   std::filesystem::remove_all(dir);
 }

@@ -10,7 +10,8 @@ PointerShape currentPointer() {
   XSync(dpy, False);
   XFixesCursorImage* image = XFixesGetCursorImage(dpy);
   if (!image) return {};
-  PointerShape s{image->width, image->height, image->xhot, image->yhot};
+  PointerShape s{image->width, image->height, image->xhot, image->yhot, {}};
+  for (int i = 0; i < image->width * image->height; ++i) s.pixels.push_back(static_cast<std::uint32_t>(image->pixels[i]));
   XFree(image);
   return s;
 }

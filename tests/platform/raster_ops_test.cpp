@@ -336,4 +336,104 @@ TEST(DeviceContext, SurfaceContextKeepsItsBitmapAndReportsDamage) {
   EXPECT_EQ(dc.clipBox(), (Rect{0, 0, 2, 2}));
 }
 
+// Surfaces at a window scale of 2 (a window's back buffer on a HiDPI screen):
+// coordinates stay logical, each logical pixel is 2 × 2 surface pixels.
+
+// The surface pixels of a bitmap as colours, row by row.
+std::vector<Colour> surfacePixels(const Bitmap& b) {
+  std::vector<Colour> out;
+  const std::uint32_t* px = b.beginAccess();
+  for (int y = 0; y < b.height() * b.scale(); ++y)
+    for (int x = 0; x < b.width() * b.scale(); ++x) out.push_back(colourFromPixel(px[y * b.strideWords() + x]));
+  return out;
+}
+
+// The logical pixels of a scale-2 bitmap, each checked to fill its 2 × 2 block.
+std::vector<Colour> blocksOf(const Bitmap& b) {
+  std::vector<Colour> surface = surfacePixels(b), out;
+  int sw = b.width() * 2;
+  for (int y = 0; y < b.height(); ++y)
+    for (int x = 0; x < b.width(); ++x) {
+      Colour c = surface[static_cast<std::size_t>(2 * y * sw + 2 * x)];
+      bool whole = surface[static_cast<std::size_t>(2 * y * sw + 2 * x + 1)] == c &&
+                   surface[static_cast<std::size_t>((2 * y + 1) * sw + 2 * x)] == c &&
+                   surface[static_cast<std::size_t>((2 * y + 1) * sw + 2 * x + 1)] == c;
+      out.push_back(whole ? c : kInvalidColour);
+    }
+  return out;
+}
+
+TEST(ScaledSurface, SizesAreLogicalAndPixelsCoverTheirBlock) {
+  Bitmap back = Bitmap::create(3, 2, 2);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back.size(), (Size{3, 2}));
+  EXPECT_EQ(back.scale(), 2);
+  EXPECT_EQ(cairo_image_surface_get_width(back.surface()), 6);
+  EXPECT_EQ(back.setPixel(1, 1, A), A);
+  EXPECT_EQ(back.pixel(1, 1), A);
+  EXPECT_THAT(blocksOf(back), ElementsAre(0u, 0u, 0u, 0u, A, 0u));
+  EXPECT_THAT(blocksOf(back.clone()), ElementsAre(0u, 0u, 0u, 0u, A, 0u));
+  EXPECT_FALSE(Bitmap::create(3, 2, 0));
+  EXPECT_FALSE(Bitmap::create(1 << 15, 1, 2));
+}
+
+// A picture (scale 1) copied onto a scale-2 surface, unstretched, by each kind
+// of transfer: plain copy, a combining operation, a monochrome mask, and a
+// copy clipped to part of the target; each picture pixel becomes a block.
+TEST(ScaledSurface, UnstretchedTransfersRepeatEachPicturePixel) {
+  Bitmap picture = bitmapOf(2, 2, {A, B, C, E});
+  {
+    Bitmap back = Bitmap::create(3, 3, 2);
+    DeviceContext dc = DeviceContext::forSurface(back);
+    EXPECT_TRUE(bitBlt(dc, 1, 1, 2, 2, picture, 0, 0, kSrcCopy));
+    EXPECT_THAT(blocksOf(back), ElementsAre(0u, 0u, 0u, 0u, A, B, 0u, C, E));
+  }
+  {
+    Bitmap back = Bitmap::create(2, 2, 2);
+    DeviceContext dc = DeviceContext::forSurface(back);
+    fillRect(dc, {0, 0, 2, 2}, Brush::solid(D));
+    EXPECT_TRUE(bitBlt(dc, 0, 0, 2, 2, picture, 0, 0, kSrcInvert));
+    EXPECT_THAT(blocksOf(back), ElementsAre(A ^ D, B ^ D, C ^ D, E ^ D));
+  }
+  {
+    Bitmap back = Bitmap::create(2, 1, 2);
+    DeviceContext dc = DeviceContext::forSurface(back);
+    dc.setTextColour(A);
+    dc.setBackgroundColour(B);
+    EXPECT_TRUE(bitBlt(dc, 0, 0, 2, 1, monoOf(2, 1, {0, 1}), 0, 0, kSrcCopy));
+    EXPECT_THAT(blocksOf(back), ElementsAre(A, B));
+  }
+  {
+    Bitmap back = Bitmap::create(2, 2, 2);
+    DeviceContext dc = DeviceContext::forSurface(back);
+    Region clip(Rect{1, 0, 2, 1});
+    dc.setSystemClip(&clip);
+    EXPECT_TRUE(bitBlt(dc, 0, 0, 2, 2, picture, 0, 0, kSrcCopy));
+    EXPECT_THAT(blocksOf(back), ElementsAre(0u, B, 0u, 0u));
+  }
+}
+
+TEST(ScaledSurface, PatternsFillsStretchesAndCopiesBack) {
+  Bitmap back = Bitmap::create(3, 3, 2);
+  DeviceContext dc = DeviceContext::forSurface(back);
+  // A tile repeats in logical pixels from the origin.
+  fillRect(dc, {1, 1, 3, 3}, Brush::pattern(bitmapOf(2, 2, {A, B, C, E})));
+  EXPECT_THAT(blocksOf(back), ElementsAre(0u, 0u, 0u, 0u, E, C, 0u, B, A));
+  // Stretched: sampled at the surface's own resolution (here each source
+  // pixel spans two logical pixels, four surface pixels).
+  Bitmap wide = Bitmap::create(4, 1, 2);
+  DeviceContext wdc = DeviceContext::forSurface(wide);
+  EXPECT_TRUE(stretchBlt(wdc, 0, 0, 4, 1, bitmapOf(2, 1, {A, B}), 0, 0, 2, 1, kSrcCopy));
+  EXPECT_THAT(blocksOf(wide), ElementsAre(A, A, B, B));
+  // Back to a memory bitmap: the logical pixels.
+  Bitmap memory = Bitmap::create(3, 3);
+  DeviceContext mdc;
+  mdc.selectBitmap(memory);
+  EXPECT_TRUE(bitBlt(mdc, 0, 0, 3, 3, &dc, 0, 0, kSrcCopy));
+  EXPECT_THAT(pixelsOf(memory), ElementsAre(0u, 0u, 0u, 0u, E, C, 0u, B, A));
+  EXPECT_EQ(getPixel(dc, 1, 1), E);
+  EXPECT_EQ(setPixel(dc, 0, 2, D), D);
+  EXPECT_EQ(blocksOf(back)[6], D);
+}
+
 }  // namespace

@@ -76,20 +76,48 @@ Colour screenPixel(int x, int y) {
   return c;
 }
 
-// Pixels of a screen rectangle that are not the colour.
+// The X server's pixels of a screen rectangle (logical) that are not the colour.
 int pixelsOtherThan(const Rect& r, Colour c) {
   gdk_display_sync(gdk_display_get_default());
   GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), r.left, r.top, r.width(), r.height());
   if (!pb) return -1;
   int n = 0, stride = gdk_pixbuf_get_rowstride(pb), channels = gdk_pixbuf_get_n_channels(pb);
   const guchar* px = gdk_pixbuf_read_pixels(pb);
-  for (int y = 0; y < r.height(); ++y)
-    for (int x = 0; x < r.width(); ++x) {
+  // The toolkit answers with the X server's pixels: the scale times as many each way.
+  EXPECT_EQ(gdk_pixbuf_get_width(pb), toDevice(r.width()));
+  for (int y = 0; y < gdk_pixbuf_get_height(pb); ++y)
+    for (int x = 0; x < gdk_pixbuf_get_width(pb); ++x) {
       const guchar* p = px + y * stride + x * channels;
       n += rgb(p[0], p[1], p[2]) != c;
     }
   g_object_unref(pb);
   return n;
+}
+
+// What the X server shows of a screen rectangle given in logical pixels: its
+// own pixels, the window scale times as many each way.
+struct DeviceImage {
+  int width = 0, height = 0;
+  std::vector<Colour> pixels;
+  Colour at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+DeviceImage deviceImage(const Rect& r) {
+  gdk_display_sync(gdk_display_get_default());
+  DeviceImage image;
+  GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), r.left, r.top, r.width(), r.height());
+  if (!pb) return image;
+  image.width = gdk_pixbuf_get_width(pb);
+  image.height = gdk_pixbuf_get_height(pb);
+  int stride = gdk_pixbuf_get_rowstride(pb), channels = gdk_pixbuf_get_n_channels(pb);
+  const guchar* px = gdk_pixbuf_read_pixels(pb);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const guchar* p = px + y * stride + x * channels;
+      image.pixels.push_back(rgb(p[0], p[1], p[2]));
+    }
+  g_object_unref(pb);
+  return image;
 }
 
 bool showsAt(int x, int y, Colour c) {
@@ -303,6 +331,52 @@ TEST_F(WindowDrawing, GbkTextInEachAlignment) {
   }
 }
 
+// At a window scale of 2 a picture copied unstretched onto a window shows each
+// of its pixels as a 2 × 2 block of exactly its colour (one-pixel line art
+// stays crisp), while text is drawn at the screen's own resolution rather than
+// enlarged from a bitmap of logical pixels.
+TEST_F(WindowDrawing, PicturesRepeatEachPixelAtTheWindowScaleAndTextUsesEveryScreenPixel) {
+  Bitmap art = Bitmap::create(8, 8);  // a checkerboard of single pixels with a blue corner
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) art.setPixel(x, y, x < 2 && y < 2 ? kBlue : (x + y) % 2 ? kRed : kWhite);
+  FontRecord record;
+  record.height = -24;
+  record.faceName = std::string("宋体"_gbk);
+  platform::Font font = platform::Font::fromRecord(record);
+  WindowHandle w = makePainted(0, {100, 100, 400, 200}, [&](WindowHandle, PaintSession& p) {
+    DeviceContext& dc = p.dc();
+    fillRect(dc, {0, 0, 300, 100}, Brush::solid(kWhite));
+    bitBlt(dc, 10, 10, 8, 8, art, 0, 0, kSrcCopy);
+    dc.selectFont(font);
+    dc.setBackgroundMode(BackgroundMode::Transparent);
+    dc.setTextColour(0);
+    textOut(dc, 10, 40, "宋体文字"_gbk);
+  });
+  ASSERT_TRUE(showsAt(100 + 10, 100 + 10, kBlue));
+  pumpFor(100);
+  const int s = displayScale();
+  DeviceImage shown = deviceImage({110, 110, 118, 118});
+  ASSERT_EQ(shown.width, 8 * s);
+  int wrong = 0;
+  for (int y = 0; y < 8 * s; ++y)
+    for (int x = 0; x < 8 * s; ++x) wrong += shown.at(x, y) != art.pixel(x / s, y / s);
+  EXPECT_EQ(wrong, 0) << "every pixel of the picture, repeated exactly";
+
+  DeviceImage text = deviceImage({110, 140, 210, 170});
+  int inked = 0, mixedBlocks = 0;
+  for (int y = 0; y + s <= text.height; y += s)
+    for (int x = 0; x + s <= text.width; x += s) {
+      bool mixed = false;
+      for (int dy = 0; dy < s; ++dy)
+        for (int dx = 0; dx < s; ++dx) mixed |= text.at(x + dx, y + dy) != text.at(x, y);
+      mixedBlocks += mixed;
+      inked += text.at(x, y) != kWhite;
+    }
+  EXPECT_GT(inked, 50);
+  if (s > 1) EXPECT_GT(mixedBlocks, 50) << "text enlarged from logical pixels would fill whole blocks";
+  saveWindowScreenshot(w, artefactPath("picture_and_text_at_scale.png"));
+}
+
 TEST_F(WindowDrawing, WindowIconsReachTheWindowManagerHints) {
   WindowHandle w = makePainted(0, {100, 100, 200, 200}, solid(kRed));
   std::vector<std::uint32_t> px(32 * 32, 0xFF00FF00u);
@@ -336,6 +410,22 @@ TEST_F(WindowDrawing, WindowCursorChangesUnderThePointerAtOnce) {
   s = currentPointer();
   EXPECT_EQ(s.width, toDevice(12));
   EXPECT_EQ(s.yhot, toDevice(6));
+
+  // A one-pixel checkerboard: enlarged for the window scale, every pixel
+  // repeated exactly, none blended with its neighbours.
+  std::vector<std::uint32_t> board(8 * 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) board[static_cast<std::size_t>(y * 8 + x)] = (x + y) % 2 ? 0xFF000000u : 0xFFFFFFFFu;
+  setWindowCursor(w, platform::Cursor::fromIcon(Icon::fromPixels(8, 8, board, {}, {0, 0})));
+  s = currentPointer();
+  const int scale = displayScale();
+  ASSERT_EQ(s.width, 8 * scale);
+  ASSERT_EQ(s.pixels.size(), static_cast<std::size_t>(64 * scale * scale));
+  int wrong = 0;
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x)
+      wrong += s.pixels[static_cast<std::size_t>(y * s.width + x)] != board[static_cast<std::size_t>(y / scale * 8 + x / scale)];
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(WindowDrawing, ClassCursorForExistingAndNewWindowsWindowCursorWins) {
@@ -368,6 +458,10 @@ TEST_F(WindowDrawing, ScreenMetricsAndPointerPosition) {
   EXPECT_EQ(monitorBoundsNearest({-50, -50, -10, -10}), screen);
   run("xdotool mousemove " + devicePoint(123, 456));
   EXPECT_TRUE(pumpUntil([] { return cursorPosition() == Point{123, 456}; }));
+  // Any X pixel of a logical pixel: that logical pixel, as clicks there report it.
+  const int last = displayScale() - 1;
+  run("xdotool mousemove " + std::to_string(toDevice(200) + last) + " " + std::to_string(toDevice(300) + last));
+  EXPECT_TRUE(pumpUntil([] { return cursorPosition() == Point{200, 300}; })) << cursorPosition().x;
 }
 
 }  // namespace

@@ -213,6 +213,16 @@ TEST_F(WindowGeometryTest, ScreenshotsOfTheScreenAndOfAWindow) {
   EXPECT_EQ(run("/usr/bin/identify -format %wx%h " + dir + "/window.png"), 
             std::to_string(toDevice(64)) + "x" + std::to_string(toDevice(32)));
   EXPECT_FALSE(saveWindowScreenshot(0, dir + "/none.png"));
+  // By X window id: the X server's own rectangle of it.
+  ASSERT_TRUE(saveXWindowScreenshot(xWindowId(w), dir + "/x-window.png"));
+  EXPECT_EQ(run("/usr/bin/identify -format %wx%h " + dir + "/x-window.png"),
+            std::to_string(toDevice(64)) + "x" + std::to_string(toDevice(32)));
+  p = gdk_pixbuf_new_from_file((dir + "/x-window.png").c_str(), nullptr);
+  ASSERT_NE(p, nullptr);
+  d = gdk_pixbuf_get_pixels(p);
+  EXPECT_EQ(d[0], 0x12);
+  EXPECT_EQ(d[gdk_pixbuf_get_rowstride(p) * (gdk_pixbuf_get_height(p) - 1) + 2], 0x56);
+  g_object_unref(p);
 }
 
 }  // namespace
