@@ -31,11 +31,6 @@ endforeach()
 
 # Display tests not yet made right at a window scale of 2; they run at scale 1 only.
 set(QELTO_SCALE2_PENDING
-  forms_client_forms_display_test
-  controls_hyper_linker_test
-  controls_label_test
-  controls_drawn_controls_test
-  commands_screen_commands_test
 )
 
 function(qelto_add_test)
