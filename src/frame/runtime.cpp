@@ -107,6 +107,51 @@ void allocationFailed(std::int64_t bytes) {
   fatalError(message);
 }
 
+// The toolkit is initialised unless someone did it before.
+void initialiseToolkit(detail::RuntimeApp& a) {
+  if (platform::isGuiThread()) return;
+  if (!platform::initializeGui()) detail::terminateProcess(-1);  // no display: nothing can be shown
+  a.guiInitialisedByRuntime = true;
+}
+
+// The program's folder and file name; the folder becomes the current folder.
+void takeProgramFolder(detail::RuntimeApp& a) {
+  std::string utf8 = moduleUtf8Path();
+  SplitPath split = splitModulePath(utf8);
+  a.programDirectory = platform::runtimePath(split.directory);
+  a.programFileName = platform::runtimePath(split.fileName);
+  if (!split.directory.empty() && chdir(std::string(split.directory).c_str()) != 0) {
+    // The current folder stays as it was.
+  }
+}
+
+void createHiddenOwner(detail::RuntimeApp& a) {
+  if (!platform::isClassRegistered(kHiddenOwnerClass))
+    platform::registerClass({std::string(kHiddenOwnerClass), hiddenOwnerProcedure, 0});
+  if (platform::isWindow(a.hiddenOwner)) return;
+  platform::CreateParams p;
+  p.className = kHiddenOwnerClass;
+  p.style = platform::style::kToolWindow | platform::style::kNoTaskbarEntry;
+  a.hiddenOwner = platform::createWindow(p);
+}
+
+void takeDllCommandTables(detail::RuntimeApp& a, const ProgramHeader& h) {
+  a.dllCommands.assign(h.dllCommandCount, {});
+  for (std::uint32_t i = 0; i < h.dllCommandCount; ++i) {
+    a.dllCommands[i].dllFile = h.dllLibraryNames[i] ? h.dllLibraryNames[i] : "";
+    a.dllCommands[i].function = h.dllFunctionNames[i] ? h.dllFunctionNames[i] : "";
+  }
+}
+
+void tellLibrariesTheRuntimeEntry(detail::RuntimeApp& a, const ProgramHeader& h) {
+  a.perLibraryValues.assign(h.componentLibraryCount + 1, 0);
+  for (std::uint32_t i = 0; i < h.componentLibraryCount; ++i) {
+    const LibraryInfo* lib = h.libraries[i];
+    if (lib && lib->notify)
+      lib->notify(librarynotify::kRuntimeEntry, reinterpret_cast<std::intptr_t>(&runtimeNotify), 0);
+  }
+}
+
 }  // namespace
 
 void registerFormEngine(FormEngine* engine) { g_engine = engine; }
@@ -147,52 +192,20 @@ SplitPath splitModulePath(std::string_view path) {
 void initRuntime() {
   detail::RuntimeApp& a = app();
   setAllocationFailureHandler(allocationFailed);
-  // 2. The toolkit stands where OLE stood: initialise it unless someone did.
-  if (!platform::isGuiThread()) {
-    if (!platform::initializeGui()) detail::terminateProcess(-1);  // no display: nothing can be shown
-    a.guiInitialisedByRuntime = true;
-  }
-  // 3. Program folder and file name; the folder becomes the current folder.
-  std::string utf8 = moduleUtf8Path();
-  SplitPath split = splitModulePath(utf8);
-  a.programDirectory = platform::runtimePath(split.directory);
-  a.programFileName = platform::runtimePath(split.fileName);
-  if (!split.directory.empty() && chdir(std::string(split.directory).c_str()) != 0) {
-    // The current folder stays as it was.
-  }
-  // 4. The hidden owner window.
-  if (!platform::isClassRegistered(kHiddenOwnerClass))
-    platform::registerClass({std::string(kHiddenOwnerClass), hiddenOwnerProcedure, 0});
-  if (!platform::isWindow(a.hiddenOwner)) {
-    platform::CreateParams p;
-    p.className = kHiddenOwnerClass;
-    p.style = platform::style::kToolWindow | platform::style::kNoTaskbarEntry;
-    a.hiddenOwner = platform::createWindow(p);
-  }
-  // 5. This thread is the main thread.
+  initialiseToolkit(a);
+  takeProgramFolder(a);
+  createHiddenOwner(a);
   a.mainThread = std::this_thread::get_id();
   a.mainThreadSet = true;
   const ProgramHeader* h = a.header;
   if (!h) return;
-  // 6. The constant block.
   if (h->constantBlockLength) {
     a.constantStart = h->constantBlock;
     a.constantLength = h->constantBlockLength;
   }
-  // 7. DLL-command tables.
-  a.dllCommands.assign(h->dllCommandCount, {});
-  for (std::uint32_t i = 0; i < h->dllCommandCount; ++i) {
-    a.dllCommands[i].dllFile = h->dllLibraryNames[i] ? h->dllLibraryNames[i] : "";
-    a.dllCommands[i].function = h->dllFunctionNames[i] ? h->dllFunctionNames[i] : "";
-  }
-  // 8. Libraries learn the runtime's notification entry.
-  a.perLibraryValues.assign(h->componentLibraryCount + 1, 0);
-  for (std::uint32_t i = 0; i < h->componentLibraryCount; ++i) {
-    const LibraryInfo* lib = h->libraries[i];
-    if (lib && lib->notify)
-      lib->notify(librarynotify::kRuntimeEntry, reinterpret_cast<std::intptr_t>(&runtimeNotify), 0);
-  }
-  // 9..11. The form description into the form table, handler offsets resolved.
+  takeDllCommandTables(a, *h);
+  tellLibrariesTheRuntimeEntry(a, *h);
+  // The form description into the form table, handler offsets resolved.
   if (h->formDescriptionLength) {
     FormEngine* engine = formEngine();
     if (!engine || !engine->loadDescription(h->formDescription, h->formDescriptionLength, h->handlerBase))

@@ -330,14 +330,24 @@ void combineSourceRows(const Transfer& t) {
     if (r.isEmpty()) continue;
     int n = r.width();
     int firstColumn = t.from.left + (r.left - t.target.left) / k;
+    int prepared = -1;  // the source row srcRow holds
     for (int yy = r.top; yy < r.bottom; ++yy) {
-      const std::uint32_t* s = in + static_cast<std::ptrdiff_t>(t.from.top + (yy - t.target.top) / k) * is + firstColumn;
+      int sourceRow = t.from.top + (yy - t.target.top) / k;
+      const std::uint32_t* s = in + static_cast<std::ptrdiff_t>(sourceRow) * is + firstColumn;
       if (convert || k > 1) {
-        // Destination column c takes source column (c - target.left) / k.
-        int phase = (r.left - t.target.left) % k;
-        for (int i = 0; i < n; ++i) {
-          std::uint32_t v = s[(phase + i) / k];
-          srcRow[static_cast<std::size_t>(i)] = convert ? conv(v) : v;
+        // Destination column c takes source column (c - target.left) / k;
+        // k destination rows in a row take the same source row.
+        if (sourceRow != prepared) {
+          int repeat = (r.left - t.target.left) % k;
+          std::uint32_t* o = srcRow.data();
+          for (int i = 0; i < n; ++i) {
+            o[i] = convert ? conv(*s) : *s;
+            if (++repeat == k) {
+              repeat = 0;
+              ++s;
+            }
+          }
+          prepared = sourceRow;
         }
         s = srcRow.data();
       }

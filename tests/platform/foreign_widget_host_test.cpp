@@ -54,7 +54,7 @@ TEST_F(ForeignWidgetHostTest, ClicksAreOfferedFirstAndReachTheWidgetUnlessSwallo
 
   swallow = [](const Message& m) { return m.id == msg::kLeftButtonDown; };
   run("xdotool click 1");
-  pumpFor(300);
+  settleInput();  // the click's events are all in and dispatched
   EXPECT_EQ(clicks, 1);
 
   // The widget follows the host's size and enabled state.

@@ -200,7 +200,7 @@ TEST_F(WindowManagerTest, CloseRequestsAskTheProcedure) {
   // Alt+F4 is the window manager's: it asks the window to close.
   run("xdotool key alt+F4");
   ASSERT_TRUE(pumpUntil([&] { return requests == 1; }));
-  pumpFor(100);
+  processPendingMessages();  // what the refused request posted is dispatched
   EXPECT_TRUE(isWindow(w));
   run("xdotool key alt+F4");
   EXPECT_TRUE(pumpUntil([&] { return !isWindow(w); }));
