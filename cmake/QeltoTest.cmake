@@ -31,10 +31,6 @@ endforeach()
 
 # Display tests not yet made right at a window scale of 2; they run at scale 1 only.
 set(QELTO_SCALE2_PENDING
-  forms_client_forms_display_test
-  controls_hyper_linker_test
-  controls_label_test
-  commands_screen_commands_test
 )
 
 function(qelto_add_test)
@@ -66,4 +62,34 @@ function(qelto_add_test)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()
+
+# qelto_add_display_test(NAME <name> COMMAND <arg>... [SERVERS <fixture>...] [TIMEOUT <s>]
+#                        [ENVIRONMENT <var=value>...] [PROPERTIES <property> <value>...] [NO_SCALE2])
+#   A display test with a command of its own (another server, a session bus, a
+#   sound server): runs as <name> and, unless pending or NO_SCALE2, as
+#   <name>_scale2 with GDK_SCALE=2. Each of SERVERS is a fixture it needs and a
+#   resource it holds while it runs.
+function(qelto_add_display_test)
+  cmake_parse_arguments(T "NO_SCALE2" "NAME;TIMEOUT" "COMMAND;SERVERS;ENVIRONMENT;PROPERTIES" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set(scales 1)
+  if(NOT T_NO_SCALE2 AND NOT T_NAME IN_LIST QELTO_SCALE2_PENDING)
+    list(APPEND scales 2)
+  endif()
+  foreach(scale ${scales})
+    set(name ${T_NAME})
+    set(env ${T_ENVIRONMENT})
+    if(scale EQUAL 2)
+      set(name ${T_NAME}_scale2)
+      list(APPEND env GDK_SCALE=2)
+    endif()
+    add_test(NAME ${name} COMMAND ${T_COMMAND})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}" ${T_PROPERTIES})
+    if(T_SERVERS)
+      set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${T_SERVERS}" RESOURCE_LOCK "${T_SERVERS}")
+    endif()
+  endforeach()
 endfunction()

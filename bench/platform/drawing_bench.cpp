@@ -69,6 +69,35 @@ BENCHMARK_CAPTURE(Transfer, SrcInvert, kSrcInvert);
 BENCHMARK_CAPTURE(Transfer, SrcAnd, kSrcAnd);
 BENCHMARK_CAPTURE(Transfer, MergePaintGeneric, kMergePaint);
 
+// The picture copied onto a window's back buffer at a window scale of 2, each
+// pixel repeated 2 × 2, beside cairo enlarging it by nearest pixels.
+void DoubledCopy(benchmark::State& state) {
+  Bitmap back = Bitmap::create(kWidth, kHeight, 2);
+  DeviceContext dc = DeviceContext::forSurface(back);
+  for (auto _ : state) {
+    bitBlt(dc, 0, 0, kWidth, kHeight, skin(), 0, 0, kSrcCopy);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight * 4);
+}
+BENCHMARK(DoubledCopy);
+
+void CairoDoubledCopy(benchmark::State& state) {
+  Bitmap back = Bitmap::create(kWidth, kHeight, 2);
+  cairo_t* cr = cairo_create(back.surface());
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  for (auto _ : state) {
+    cairo_set_source_surface(cr, skin().surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_surface_flush(back.surface());
+    benchmark::ClobberMemory();
+  }
+  cairo_destroy(cr);
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight * 4);
+}
+BENCHMARK(CairoDoubledCopy);
+
 // The transparent draw: a monochrome mask by the key colour, then XOR, AND, XOR.
 void TransparentDraw(benchmark::State& state) {
   Bitmap target = Bitmap::create(kWidth, kHeight);

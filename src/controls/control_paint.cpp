@@ -99,7 +99,7 @@ void drawGradientFrame(pw::DeviceContext& dc, const pw::Rect& r, int width, std:
 
 void fillGradient(pw::DeviceContext& dc, const pw::Rect& r, int mode, std::span<const pw::Colour> colours) {
   if (r.isEmpty() || colours.empty()) return;
-  pw::Bitmap tile = pw::Bitmap::create(r.width(), r.height());
+  pw::Bitmap tile = pw::Bitmap::create(r.width(), r.height(), dc.bitmap().scale());  // smooth at the screen's resolution
   if (!tile) return;
   double w = r.width(), h = r.height();
   cairo_pattern_t* pattern = nullptr;
@@ -152,7 +152,8 @@ pw::Rect fittedRect(const pw::Rect& area, pw::Size picture) {
 void paintParentBackground(pw::WindowHandle window, pw::DeviceContext& dc, const pw::Rect& r) {
   pw::WindowHandle parent = pw::parentWindow(window);
   if (!parent || r.isEmpty()) return;
-  pw::Bitmap under = pw::Bitmap::create(r.width(), r.height());
+  // At the back buffer's scale: the parent's drawing keeps its resolution.
+  pw::Bitmap under = pw::Bitmap::create(r.width(), r.height(), dc.bitmap().scale());
   if (!under) return;
   // Our rectangle in the parent's client coordinates.
   pw::Point origin = pw::screenToClient(parent, pw::clientToScreen(window, {r.left, r.top}));

@@ -120,10 +120,15 @@ void paintBackground(cairo_t* cr, int width, int height, std::uint32_t colour, c
   if (s && pw > 0 && ph > 0 && width > 0 && height > 0) {
     cairo_rectangle(cr, 0, 0, width, height);
     cairo_clip(cr);
+    // At its own size (modes 0 and 1) the picture is doubled pixel for pixel on
+    // a screen with a window scale of 2: exact colours, and the edges of a shape
+    // cut from the picture's key colour meet its pixels without a fringe of the
+    // key colour blended in. Scaled pictures (modes 2 and 3) are filtered.
     switch (mode) {
       case 1: {
         cairo_pattern_t* pattern = cairo_pattern_create_for_surface(s);
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
         cairo_set_source(cr, pattern);
         cairo_paint(cr);
         cairo_pattern_destroy(pattern);
@@ -146,6 +151,7 @@ void paintBackground(cairo_t* cr, int width, int height, std::uint32_t colour, c
         break;
       default:
         cairo_set_source_surface(cr, s, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
         cairo_paint(cr);
         break;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -261,8 +262,19 @@ struct Transfer {
   }
 };
 
-bool canTransfer(const DeviceContext& dst, int w, int h, const SourceInfo* src, int sw, int sh, RasterOp rop) {
+// Coordinates beyond this reach no bitmap; keeping below it keeps them, times
+// a surface's scale and summed, inside int.
+constexpr int kCoordinateLimit = 1 << 26;
+
+bool withinLimit(std::initializer_list<int> values) {
+  return std::all_of(values.begin(), values.end(), [](int v) { return v > -kCoordinateLimit && v < kCoordinateLimit; });
+}
+
+bool canTransfer(const DeviceContext& dst, const Rect& area, const SourceInfo* src, const Rect& from, RasterOp rop) {
+  int w = area.width(), h = area.height(), sw = from.width(), sh = from.height();
   if (!dst.bitmap() || w <= 0 || h <= 0) return false;
+  if (!withinLimit({area.left, area.top, area.right, area.bottom, from.left, from.top, from.right, from.bottom}))
+    return false;
   if (ropUsesSource(rop) && (!src || !*src->bitmap || sw <= 0 || sh <= 0)) return false;
   if (ropUsesPattern(rop) && dst.brush().isNull()) return false;
   return true;
@@ -330,14 +342,24 @@ void combineSourceRows(const Transfer& t) {
     if (r.isEmpty()) continue;
     int n = r.width();
     int firstColumn = t.from.left + (r.left - t.target.left) / k;
+    int prepared = -1;  // the source row srcRow holds
     for (int yy = r.top; yy < r.bottom; ++yy) {
-      const std::uint32_t* s = in + static_cast<std::ptrdiff_t>(t.from.top + (yy - t.target.top) / k) * is + firstColumn;
+      int sourceRow = t.from.top + (yy - t.target.top) / k;
+      const std::uint32_t* s = in + static_cast<std::ptrdiff_t>(sourceRow) * is + firstColumn;
       if (convert || k > 1) {
-        // Destination column c takes source column (c - target.left) / k.
-        int phase = (r.left - t.target.left) % k;
-        for (int i = 0; i < n; ++i) {
-          std::uint32_t v = s[(phase + i) / k];
-          srcRow[static_cast<std::size_t>(i)] = convert ? conv(v) : v;
+        // Destination column c takes source column (c - target.left) / k;
+        // k destination rows in a row take the same source row.
+        if (sourceRow != prepared) {
+          int repeat = (r.left - t.target.left) % k;
+          std::uint32_t* o = srcRow.data();
+          for (int i = 0; i < n; ++i) {
+            o[i] = convert ? conv(*s) : *s;
+            if (++repeat == k) {
+              repeat = 0;
+              ++s;
+            }
+          }
+          prepared = sourceRow;
         }
         s = srcRow.data();
       }
@@ -518,8 +540,10 @@ void combineThroughPlane(const Transfer& t) {
 
 bool transfer(DeviceContext& dst, int x, int y, int w, int h, const SourceInfo* src, int sx, int sy, int sw, int sh,
               RasterOp rop) {
-  if (!canTransfer(dst, w, h, src, sw, sh, rop)) return false;
-  Transfer t = planTransfer(dst, Rect::fromSize(x, y, w, h), src, Rect::fromSize(sx, sy, sw, sh), rop);
+  if (!withinLimit({x, y, w, h, sx, sy, sw, sh})) return false;
+  Rect area = Rect::fromSize(x, y, w, h), from = Rect::fromSize(sx, sy, sw, sh);
+  if (!canTransfer(dst, area, src, from, rop)) return false;
+  Transfer t = planTransfer(dst, area, src, from, rop);
   if (t.parts.empty()) return true;
   if (isPlainCopy(t))
     copyRows(t);

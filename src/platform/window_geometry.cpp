@@ -235,6 +235,42 @@ gboolean onWindowState(GtkWidget* widget, GdkEventWindowState* e, gpointer) {
   return FALSE;
 }
 
+// The frame's parts and the window manager's functions the style allows, as
+// Motif hints. They live on the toolkit's window, which a top-level window has
+// only once realized, and realizing resets the functions when the window is
+// not deletable: set again after every realize. Window managers that draw the
+// title bar's buttons from the functions (not only from the decorations) need
+// both to leave out minimise and maximise.
+void applyMotifHints(WindowObject& w) {
+  GdkWindow* g = w.toplevel ? gtk_widget_get_window(w.toplevel) : nullptr;
+  if (!g || !decorated(w)) return;
+  int d = GDK_DECOR_BORDER;
+  int f = GDK_FUNC_MOVE;
+  if (w.style & style::kCaption) d |= GDK_DECOR_TITLE;
+  if (w.style & style::kSizable) {
+    d |= GDK_DECOR_RESIZEH;
+    f |= GDK_FUNC_RESIZE;
+  }
+  if (w.style & style::kSystemMenu) {
+    d |= GDK_DECOR_MENU;
+    f |= GDK_FUNC_CLOSE;
+  }
+  if (w.style & style::kMinimiseBox) {
+    d |= GDK_DECOR_MINIMIZE;
+    f |= GDK_FUNC_MINIMIZE;
+  }
+  if (w.style & style::kMaximiseBox) {
+    d |= GDK_DECOR_MAXIMIZE;
+    f |= GDK_FUNC_MAXIMIZE;
+  }
+  gdk_window_set_decorations(g, static_cast<GdkWMDecoration>(d));
+  gdk_window_set_functions(g, static_cast<GdkWMFunction>(f));
+}
+
+void onRealize(GtkWidget* widget, gpointer) {
+  if (WindowObject* w = find(windowOfWidget(widget))) applyMotifHints(*w);
+}
+
 gboolean onDelete(GtkWidget* widget, GdkEvent*, gpointer) {
   WindowHandle h = windowOfWidget(widget);
   WindowObject* w = find(h);
@@ -408,6 +444,7 @@ void attachTopLevelSignals(WindowObject& w) {
   g_signal_connect(t, "property-notify-event", G_CALLBACK(onProperty), nullptr);
   g_signal_connect(t, "window-state-event", G_CALLBACK(onWindowState), nullptr);
   g_signal_connect(t, "delete-event", G_CALLBACK(onDelete), nullptr);
+  g_signal_connect_after(t, "realize", G_CALLBACK(onRealize), nullptr);
   g_signal_connect(t, "map", G_CALLBACK(onMap), nullptr);
   g_signal_connect(t, "unmap", G_CALLBACK(onUnmap), nullptr);
   attachFocusSignals(w);
@@ -418,15 +455,6 @@ void applyFrame(WindowObject& w) {
   bool deco = decorated(w);
   Rect oldInner = innerRect(w);
   gtk_window_set_decorated(gw, deco);
-  if (GdkWindow* g = gtk_widget_get_window(w.toplevel); g && deco) {
-    int d = GDK_DECOR_BORDER;
-    if (w.style & style::kCaption) d |= GDK_DECOR_TITLE;
-    if (w.style & style::kSizable) d |= GDK_DECOR_RESIZEH;
-    if (w.style & style::kSystemMenu) d |= GDK_DECOR_MENU;
-    if (w.style & style::kMinimiseBox) d |= GDK_DECOR_MINIMIZE;
-    if (w.style & style::kMaximiseBox) d |= GDK_DECOR_MAXIMIZE;
-    gdk_window_set_decorations(g, static_cast<GdkWMDecoration>(d));
-  }
   if (!gtk_widget_get_realized(w.toplevel))
     gtk_window_set_type_hint(gw, (w.style & style::kToolWindow) ? GDK_WINDOW_TYPE_HINT_UTILITY
                                                                  : GDK_WINDOW_TYPE_HINT_NORMAL);
@@ -435,6 +463,7 @@ void applyFrame(WindowObject& w) {
   gtk_window_set_skip_pager_hint(gw, noTaskbar);
   gtk_window_set_keep_above(gw, (w.style & style::kTopmost) != 0);
   gtk_window_set_deletable(gw, (w.style & style::kSystemMenu) != 0 || !deco);
+  applyMotifHints(w);
   // Without a frame there is nothing around the client; with one, the last
   // frame of this kind is the best guess until the window manager reports.
   Insets f;

@@ -13,7 +13,10 @@ qelto_add_test(NAME controls_label_test SOURCES label_test.cpp LIBS qelto_contro
 qelto_add_test(NAME controls_push_button_test SOURCES push_button_test.cpp LIBS qelto_controls_test_support WM)
 qelto_add_test(NAME controls_gif_player_test SOURCES gif_player_test.cpp test_pictures.cpp LIBS qelto_controls)
 qelto_add_test(NAME controls_pic_box_test SOURCES pic_box_test.cpp LIBS qelto_controls_test_support DISPLAY)
-qelto_add_test(NAME controls_drawn_controls_test SOURCES drawn_controls_test.cpp LIBS qelto_controls_test_support DISPLAY)
+qelto_add_test(NAME controls_drawn_controls_test
+               SOURCES drawn_controls_test.cpp ${PROJECT_SOURCE_DIR}/tests/commands/x_probe.cpp
+               LIBS qelto_controls_test_support PkgConfig::X11 DISPLAY)
+target_include_directories(controls_drawn_controls_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/commands)
 # In a ThreadSanitizer build (-fsanitize=thread), the player's tests leave out
 # what the toolkit's own uninstrumented threads share.
 set_property(TEST controls_gif_player_test controls_pic_box_test APPEND PROPERTY ENVIRONMENT

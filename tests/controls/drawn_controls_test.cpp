@@ -2,8 +2,14 @@
 // points and saved as a screenshot: picture buttons normal (shaped, over the
 // form's background picture), hover, pressed and disabled; labels with each
 // alignment, word wrap and a GBK caption in 宋体 12 px; a default and a plain
-// push button; picture boxes in each display mode.
+// push button; picture boxes in each display mode. And the same form shaped,
+// as the X server shows it at the window scale.
+#include <gdk/gdk.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 
 #include "controls/label.h"
 #include "controls/pic_box.h"
@@ -15,8 +21,14 @@
 #include "forms/unit_data.h"
 #include "live_display.h"
 #include "platform/gbk.h"
+#include "platform/native_window.h"
+#include "platform/region.h"
+#include "platform/screenshot.h"
 #include "platform/window.h"
+#include "platform/window_shape.h"
+#include "test_dirs.h"
 #include "test_pictures.h"
+#include "x_probe.h"
 
 namespace qelto::controls::testing {
 namespace {
@@ -132,6 +144,124 @@ TEST_F(ControlsTest, UnitDataVersionsDefaultsAndTheEndOfAControl) {
     pw::destroyWindow(w);
     EXPECT_EQ(item(kShowcase, i), 0) << std::hex << i;
   }
+}
+
+// What the X server shows of a logical screen rectangle, in its own pixels:
+// scale × scale of them for each logical one.
+class DeviceShot {
+ public:
+  explicit DeviceShot(const pw::Rect& logical) : scale_(qelto::testing::displayScale()) {
+    gdk_display_sync(gdk_display_get_default());
+    shot_ = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), logical.left, logical.top, logical.width(),
+                                       logical.height());
+  }
+  ~DeviceShot() {
+    if (shot_) g_object_unref(shot_);
+  }
+  DeviceShot(const DeviceShot&) = delete;
+  DeviceShot& operator=(const DeviceShot&) = delete;
+
+  int width() const { return shot_ ? gdk_pixbuf_get_width(shot_) : 0; }
+  int height() const { return shot_ ? gdk_pixbuf_get_height(shot_) : 0; }
+  // 0xRRGGBB of the device pixel (x, y) from the rectangle's top-left corner.
+  std::uint32_t at(int x, int y) const {
+    const guchar* p = gdk_pixbuf_get_pixels(shot_) + y * gdk_pixbuf_get_rowstride(shot_) +
+                      x * gdk_pixbuf_get_n_channels(shot_);
+    return static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+  }
+  // Aligned scale × scale blocks (one logical pixel each) of a logical rectangle
+  // inside the shot holding both a dark and a light device pixel: detail finer
+  // than a logical pixel, which neither a doubled nor a smoothed enlargement of
+  // a drawing at a scale of 1 has.
+  int blocksWithFineDetail(const pw::Rect& logical) const {
+    auto dark = [](std::uint32_t c) { return std::max({c >> 16, (c >> 8) & 0xFF, c & 0xFF}) <= 0x38; };
+    auto light = [](std::uint32_t c) { return std::min({c >> 16, (c >> 8) & 0xFF, c & 0xFF}) >= 0xC8; };
+    int blocks = 0;
+    for (int ly = logical.top; ly < logical.bottom; ++ly)
+      for (int lx = logical.left; lx < logical.right; ++lx) {
+        bool d = false, l = false;
+        for (int y = ly * scale_; y < (ly + 1) * scale_; ++y)
+          for (int x = lx * scale_; x < (lx + 1) * scale_; ++x) {
+            d = d || dark(at(x, y));
+            l = l || light(at(x, y));
+          }
+        blocks += d && l;
+      }
+    return blocks;
+  }
+
+ private:
+  int scale_;
+  GdkPixbuf* shot_ = nullptr;
+};
+
+// The showcase (a background picture, labels in 宋体, native push buttons)
+// shaped with rounded corners and a notch: the X server holds the logical
+// outline times the scale and shows the form at that size, with its text
+// drawn at the X server's resolution.
+TEST_F(ControlsTest, AShapedFormIsShownAtTheWindowScale) {
+  const int scale = qelto::testing::displayScale();
+  pw::WindowHandle form = load(kShowcase);
+  ASSERT_TRUE(form);
+  const pw::Rect outer = pw::screenRect(form);
+  ASSERT_EQ(outer.width(), 460);
+  writeBytes(kShowcase, 0, kOwn + forms::window::kBackPicture, bmp24(460, 340, [](int x, int) { return stripe(x); }));
+  // Corners rounded with a radius of 20, and a 39 × 60 notch cut into the right edge at y 250
+  // (its edge inside a stripe of the picture, clear of the stripes' own edges).
+  constexpr int kRadius = 20;
+  std::vector<pw::Rect> rows;
+  for (int y = 0; y < 340; ++y) {
+    int dy = std::max({0, kRadius - y, y - (339 - kRadius)});
+    int inset = kRadius - static_cast<int>(std::sqrt(kRadius * kRadius - dy * dy));
+    int right = y >= 250 && y < 310 ? 421 : 460 - inset;
+    rows.push_back({inset, y, right, y + 1});
+  }
+  pw::Region shape = pw::Region::fromRects(rows);
+  ASSERT_TRUE(pw::setWindowRegion(form, &shape, true));
+  qelto::testing::pumpFor(300);
+
+  // The X server: the window and its shape at the scale.
+  unsigned long xid = pw::xWindowId(form);
+  pw::Rect xWindow = qelto::testing::xGeometry(xid);
+  EXPECT_EQ(xWindow, (pw::Rect{outer.left * scale, outer.top * scale, outer.right * scale, outer.bottom * scale}));
+  std::vector<pw::Rect> deviceRows = shape.rects();
+  for (pw::Rect& r : deviceRows) r = {r.left * scale, r.top * scale, r.right * scale, r.bottom * scale};
+  EXPECT_TRUE(pw::Region::fromRects(qelto::testing::xShapeRectangles(xid)) == pw::Region::fromRects(deviceRows))
+      << "the shape's outline is not the logical one times " << scale;
+
+  DeviceShot shot(outer);
+  ASSERT_EQ(shot.width(), 460 * scale);
+  ASSERT_EQ(shot.height(), 340 * scale);
+  // The cut at the doubled outline: the notch's last device column of the form and its first cut one.
+  std::uint32_t behind = shot.at(459 * scale, 280 * scale);
+  EXPECT_NE(behind, stripe(459));
+  EXPECT_EQ(shot.at(421 * scale, 280 * scale), behind) << "the notch";
+  EXPECT_EQ(shot.at(421 * scale - 1, 280 * scale), stripe(420)) << "the form beside the notch";
+  EXPECT_EQ(shot.at(0, 0), behind) << "a rounded corner";
+  // The background picture at the scale: its 3-pixel stripes are 3 × scale device pixels wide
+  // (read a device pixel clear of each edge, where an enlargement of any smoothness shows pure colour).
+  for (int x : {300, 303, 306})
+    for (int d : {1, 3 * scale - 2}) EXPECT_EQ(shot.at(x * scale + d, 300 * scale), stripe(x)) << x << "+" << d;
+  // Text in 宋体 12 px on the labels and the native buttons' captions: twelve pixels
+  // of the layer are 12 × scale of the X server's, drawn at the X server's resolution.
+  pw::Rect wrap = pw::rectInParent(item(kShowcase, kWrapLabel));
+  int inkTop = -1, inkBottom = -1;
+  for (int y = wrap.top * scale; y < (wrap.top + 16) * scale; ++y)
+    for (int x = wrap.left * scale; x < wrap.right * scale; ++x)
+      if (std::max({shot.at(x, y) >> 16, (shot.at(x, y) >> 8) & 0xFF, shot.at(x, y) & 0xFF}) < 0x60) {
+        if (inkTop < 0) inkTop = y;
+        inkBottom = y;
+        break;
+      }
+  EXPECT_GE(inkBottom - inkTop + 1, 9 * scale) << "the first line's height in the X server's pixels";
+  if (scale > 1) {
+    for (std::uint32_t id : {kWrapLabel, kLeftLabel, kDefaultButton, kPlainButton})
+      EXPECT_GE(shot.blocksWithFineDetail(pw::rectInParent(item(kShowcase, id))), 8)
+          << std::hex << id << ": the text is an enlargement, not drawn at the X server's resolution";
+  }
+  std::filesystem::path dir = qelto::testing::binaryDir() / "test-output";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(pw::saveWindowScreenshot(form, (dir / "shaped_showcase.png").string()));
 }
 
 }  // namespace

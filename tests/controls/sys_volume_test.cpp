@@ -63,6 +63,8 @@ TEST_F(SysVolume, SpeakersMuteShowsOnTheSoundServer) {
 }
 
 TEST_F(SysVolume, ChangesOnTheServerRaiseTheirEvents) {
+  // A volume other than the one set below, which an earlier run may have left.
+  run("pactl set-sink-volume @DEFAULT_SINK@ 40%");
   ASSERT_EQ(openLine(sysvolume::kSpeakers), 1);
   run("pactl set-sink-volume @DEFAULT_SINK@ 41%");
   EXPECT_TRUE(pumpUntil([] { return journalCount("OnVolumeChanged") >= 1; })) << "no VolumeChanged";

@@ -18,11 +18,13 @@ import urllib.request
 from urllib.parse import parse_qs, urlsplit
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import BINARY_DIR, CLIENT_TITLE, SITE_HOST, SOURCE_DIR, Client, Desktop, wait_until  # noqa: E402
+from desktop import BINARY_DIR, CLIENT_TITLE, SCALE, SITE_HOST, SOURCE_DIR, Client, Desktop, wait_until  # noqa: E402
 
 sys.path.insert(0, os.path.join(SOURCE_DIR, "demo-site"))
 import server as site  # noqa: E402
 
+# Places inside windows and pages below are in the client's logical pixels; the X server's are SCALE
+# times as many.
 # The launcher's browser and buttons in its client area.
 BROWSER_X, BROWSER_Y = 481, 127
 CLOSE_BUTTON = (1048 + 11, 94 + 11)
@@ -121,7 +123,7 @@ class ClientStories(unittest.TestCase):
 
     def click_in(self, window, x, y, button=1):
         gx, gy, _, _ = self.desktop.geometry(window)
-        self.click(gx + x, gy + y, button)
+        self.click(gx + x * SCALE, gy + y * SCALE, button)
 
     def open_game(self, server=1):
         """Follows game-server link `server` of the client page; answers the game window once its page shows."""
@@ -147,7 +149,8 @@ class ClientStories(unittest.TestCase):
     def wait_page_shown(self, window, x, y, colours):
         """Waits until the point (x, y) of the window shows one of the colours: the page is drawn there."""
         gx, gy, _, _ = self.desktop.geometry(window)
-        wait_until(lambda: self.desktop.pixel(gx + x, gy + y) in colours, "the page drawn at (%d, %d)" % (x, y))
+        wait_until(lambda: self.desktop.pixel(gx + x * SCALE, gy + y * SCALE) in colours,
+                   "the page drawn at (%d, %d)" % (x, y))
 
     @staticmethod
     def wait_quietly(predicate, timeout):
@@ -161,8 +164,8 @@ class ClientStories(unittest.TestCase):
         c = site.CONSTRUCTS.index(construct)
         r = site.COMMANDS.index(command)
         gx, gy, _, _ = self.desktop.geometry(game)
-        return (gx + site.CELL_X0 + c * site.CELL_DX + site.CELL_W // 2,
-                gy + site.CELL_Y0 + r * site.CELL_DY + site.CELL_H // 2)
+        return (gx + (site.CELL_X0 + c * site.CELL_DX + site.CELL_W // 2) * SCALE,
+                gy + (site.CELL_Y0 + r * site.CELL_DY + site.CELL_H // 2) * SCALE)
 
     def send_command(self, game, construct, command):
         if construct == "enter":  # the page focuses the command's link on its digit key; Enter follows it
@@ -173,7 +176,7 @@ class ClientStories(unittest.TestCase):
 
     def empty_spot(self, game):
         gx, gy, _, _ = self.desktop.geometry(game)
-        return gx + 560, gy + 30
+        return gx + 560 * SCALE, gy + 30 * SCALE
 
     def full_screen(self, game):
         sw, sh = self.desktop.screen_size()
@@ -187,22 +190,22 @@ class ClientStories(unittest.TestCase):
         client = self.start_client()
         splash = wait_until(lambda: [w for w in self.desktop.x("search", "--onlyvisible", "--pid",
                                                                  client.process.pid, check=False).split()
-                                     if self.desktop.geometry(w)[2:] == (380, 250)],
+                                     if self.desktop.geometry(w)[2:] == (380 * SCALE, 250 * SCALE)],
                             "the splash", 30)[0]
         shown = time.monotonic()
         launcher = client.wait_launcher()
         self.assertGreater(time.monotonic() - shown, 0.6, "the splash stays about one second")
         wait_until(lambda: splash not in self.desktop.windows(".*", True) or
-                   self.desktop.geometry(splash)[2:] != (380, 250), "the splash to hide")
+                   self.desktop.geometry(splash)[2:] != (380 * SCALE, 250 * SCALE), "the splash to hide")
         # Shaped: the rounded corner shows what lies behind, the browser area is the window's own.
         x, y, w, h = self.desktop.geometry(launcher)
-        self.assertEqual((w, h), (1132, 599))
+        self.assertEqual((w, h), (1132 * SCALE, 599 * SCALE))
         requests = wait_until(self.launch_requests, "the launch request")
         wait_until(self.desktop.tray_icons, "the tray icon")
         shot = self.desktop.screenshot("started.png")
         self.assertEqual(self.desktop.pixel(x + 1, y + 1, shot), self.desktop.pixel(x + 1, y + 1, background))
-        self.assertNotEqual(self.desktop.pixel(x + BROWSER_X + 5, y + BROWSER_Y + 5, shot),
-                            self.desktop.pixel(x + BROWSER_X + 5, y + BROWSER_Y + 5, background))
+        inside = (x + (BROWSER_X + 5) * SCALE, y + (BROWSER_Y + 5) * SCALE)
+        self.assertNotEqual(self.desktop.pixel(*inside, shot), self.desktop.pixel(*inside, background))
         self.assertEqual(len(requests), 1)
         request = requests[0]
         self.assertEqual(request["host"], SITE_HOST)
@@ -336,7 +339,8 @@ class ClientStories(unittest.TestCase):
         gx, gy, _, _ = self.desktop.geometry(game)
         # Hovering the outside link, then a script's window.open: the user's browser gets the address.
         def hover_and_open():
-            self.desktop.x("mousemove", "--sync", gx + site.OUTSIDE_X[0] + 80, gy + site.OUTSIDE_Y + 13)
+            self.desktop.x("mousemove", "--sync", gx + (site.OUTSIDE_X[0] + 80) * SCALE,
+                           gy + (site.OUTSIDE_Y + 13) * SCALE)
             self.desktop.x("mousemove_relative", "--sync", "1", "0")
             self.desktop.x("key", "w")
             return self.wait_quietly(self.desktop.recorded_calls, 2)
@@ -345,7 +349,7 @@ class ClientStories(unittest.TestCase):
         self.assertEqual(calls[-1][-1], outside)
         # target=_blank.
         self.desktop.clear_records()
-        self.click(gx + site.OUTSIDE_X[1] + 80, gy + site.OUTSIDE_Y + 13)
+        self.click(gx + (site.OUTSIDE_X[1] + 80) * SCALE, gy + (site.OUTSIDE_Y + 13) * SCALE)
         calls = wait_until(self.desktop.recorded_calls, "the recording browser")
         self.assertEqual(calls[-1][-1], outside)
         # No status text: the page's window.open is refused, nothing opens, nothing is requested.
@@ -372,8 +376,8 @@ class ClientStories(unittest.TestCase):
         # Right click: a corner of the menu at the cursor (the toolkit flips it to stay on the screen); its
         # site entry opens the site in the user's browser.
         (menu, (mx, my, mw, mh)), (cx, cy) = self.open_tray_menu(icon)
-        self.assertLessEqual(min(abs(mx - cx), abs(mx + mw - cx)), 2, (mx, mw, cx))
-        self.assertLessEqual(min(abs(my - cy), abs(my + mh - cy)), 2, (my, mh, cy))
+        self.assertLessEqual(min(abs(mx - cx), abs(mx + mw - cx)), 2 * SCALE, (mx, mw, cx))
+        self.assertLessEqual(min(abs(my - cy), abs(my + mh - cy)), 2 * SCALE, (my, mh, cy))
         self.desktop.x("key", "Down", "Down", "Return")
         calls = wait_until(self.desktop.recorded_calls, "the site in the user's browser")
         self.assertIn(SITE_HOST, calls[-1][-1])
@@ -392,7 +396,7 @@ class ClientStories(unittest.TestCase):
 
         def menu():
             for window, g in self.desktop.viewable_top_windows().items():
-                if window not in before and g and g[2] < 400 and g[3] < 200:
+                if window not in before and g and g[2] < 400 * SCALE and g[3] < 200 * SCALE:
                     return window, g
             return None
 

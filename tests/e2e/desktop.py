@@ -28,6 +28,11 @@ BINARY_DIR = os.environ.get("QELTO_BINARY_DIR", os.path.join(SOURCE_DIR, "build"
 SUPPORT = os.path.join(SOURCE_DIR, "tests/support")
 CONVERT = "/usr/bin/convert"
 
+# The window scale the client runs at (GDK_SCALE): the client counts logical pixels, the X server,
+# xdotool and screenshots scale × scale as many. The screen is 1600 × 1200 logical pixels at any scale.
+SCALE = int(os.environ.get("GDK_SCALE") or 1)
+SCREEN_SIZE = (1600 * SCALE, 1200 * SCALE)
+
 CLIENT_TITLE = "qeltoVantor微端"
 SITE_HOST = "qelto.localhost:8400"
 MESSAGE_BOX_TITLE = "信息："
@@ -65,7 +70,8 @@ class Desktop:
     def start(self):
         base = {k: v for k, v in os.environ.items() if k not in ("DBUS_SESSION_BUS_ADDRESS", "http_proxy",
                                                                 "https_proxy", "no_proxy", "all_proxy")}
-        run([os.path.join(SUPPORT, "xserver-start.sh"), self.prefix, "openbox"], base, timeout=60)
+        run([os.path.join(SUPPORT, "xserver-start.sh"), self.prefix, "openbox"],
+            dict(base, QELTO_SCREEN_SIZE="%dx%d" % SCREEN_SIZE), timeout=60)
         with open(self.prefix + ".display") as f:
             display = ":" + f.readline().strip()
         base["DISPLAY"] = display
@@ -317,7 +323,7 @@ class Client:
         the same title)."""
         for w in self.desktop.windows("^%s$" % CLIENT_TITLE, visible):
             g = self.desktop.geometry(w)
-            if g and g[2:] == (1132, 599):
+            if g and g[2:] == (1132 * SCALE, 599 * SCALE):
                 return w
         return None
 

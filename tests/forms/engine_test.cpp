@@ -1014,13 +1014,22 @@ TEST_F(EngineTest, CommonMouseEventCarriesClientCoordinatesAndKeyState) {
   ASSERT_TRUE(w);
   activate(w);
   writeProperty(kMain, 0, 8 + window::kDragAnywhere, -1, 0, 0);  // no dragging: the press is a common event
-  journal().clear();
   pw::Point p = onScreen(w, 330, 140);
-  xdo(moveTo(p) + " keydown ctrl click 1 keyup ctrl");
-  ASSERT_TRUE(pumpUntil([&] { return count("OnMainLeftDown") == 1; }));
-  // (the arguments of the last handler call: x, y, key state with Ctrl)
-  std::vector<std::uint64_t> expected = {330, 140, 1};
-  EXPECT_EQ(g_lastArgs, expected);
+  // At the first and at the last of the X server's pixels that the logical pixel covers.
+  const int scale = displayScale();
+  for (int within = 0; within < scale; within += std::max(1, scale - 1)) {
+    SCOPED_TRACE(within);
+    journal().clear();
+    xdo("mousemove " + std::to_string(p.x * scale + within) + " " + std::to_string(p.y * scale + within) +
+        " keydown ctrl click 1 keyup ctrl");
+    ASSERT_TRUE(pumpUntil([&] { return count("OnMainLeftDown") == 1; }));
+    // (the arguments of the last handler call: x, y, key state with Ctrl)
+    std::vector<std::uint64_t> expected = {330, 140, 1};
+    EXPECT_EQ(g_lastArgs, expected);
+    // A click elsewhere: the next one is not the second of a double click.
+    clickAt(onScreen(w, 350, 120));
+    ASSERT_TRUE(pumpUntil([&] { return count("OnMainLeftDown") == 2; }));
+  }
 }
 
 TEST_F(EngineTest, IdleEventsRunWhileTheHandlerAsksForMore) {

@@ -237,7 +237,9 @@ TEST(ShapedWindow, SkinnedWindowWithPictureLabelAndButtonAtTheWindowScale) {
   EXPECT_EQ(outline, 0) << "outside the shape: the window beneath, at the enlarged outline";
   EXPECT_EQ(picture, 0) << "every picture pixel repeated exactly";
   EXPECT_GT(labelInk, 100 * scale * scale);
-  if (scale > 1) EXPECT_GT(labelBlocks, 50) << "text enlarged from logical pixels would fill whole blocks";
+  if (scale > 1) {
+    EXPECT_GT(labelBlocks, 50) << "text enlarged from logical pixels would fill whole blocks";
+  }
   EXPECT_GT(button, kButton.width() * kButton.height() * scale * scale / 2) << "the native button draws itself";
 
   std::filesystem::path out = ::qelto::testing::binaryDir() / "screenshots";

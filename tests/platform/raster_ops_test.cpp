@@ -434,6 +434,12 @@ TEST(ScaledSurface, PatternsFillsStretchesAndCopiesBack) {
   EXPECT_EQ(getPixel(dc, 1, 1), E);
   EXPECT_EQ(setPixel(dc, 0, 2, D), D);
   EXPECT_EQ(blocksOf(back)[6], D);
+  // Coordinates no bitmap could reach are refused before any arithmetic on them.
+  Bitmap picture = bitmapOf(2, 1, {A, B});
+  EXPECT_FALSE(bitBlt(dc, 1 << 29, 0, 2, 1, picture, 0, 0, kSrcCopy));
+  EXPECT_FALSE(bitBlt(dc, 0, 0, 2, 1, picture, 2147483000, 0, kSrcCopy));
+  EXPECT_FALSE(stretchBlt(dc, 0, 0, 2, 1, picture, 0, 0, 2147483000, 1, kSrcCopy));
+  EXPECT_THAT(blocksOf(back), ElementsAre(0u, 0u, 0u, 0u, E, C, D, B, A));
 }
 
 }  // namespace

@@ -373,7 +373,9 @@ TEST_F(WindowDrawing, PicturesRepeatEachPixelAtTheWindowScaleAndTextUsesEveryScr
       inked += text.at(x, y) != kWhite;
     }
   EXPECT_GT(inked, 50);
-  if (s > 1) EXPECT_GT(mixedBlocks, 50) << "text enlarged from logical pixels would fill whole blocks";
+  if (s > 1) {
+    EXPECT_GT(mixedBlocks, 50) << "text enlarged from logical pixels would fill whole blocks";
+  }
   saveWindowScreenshot(w, artefactPath("picture_and_text_at_scale.png"));
 }
 

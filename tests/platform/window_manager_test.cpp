@@ -188,6 +188,36 @@ TEST_F(WindowManagerTest, TopmostAndTaskbarHintsReachTheWindowManager) {
   EXPECT_TRUE(pumpUntil([&] { return state(w).find("_NET_WM_STATE_ABOVE") == std::string::npos; }));
 }
 
+// The title bar's buttons follow the style: the Motif hints name exactly the
+// parts and functions asked for, and the window manager allows maximising
+// only a sizable window with a maximise box.
+TEST_F(WindowManagerTest, FrameButtonsFollowTheStyle) {
+  struct Case {
+    std::uint32_t style;
+    unsigned functions, decorations;  // Motif: move 4, resize 2, minimise 8, maximise 16, close 32
+    bool maximisable;
+  };
+  const Case cases[] = {
+      {style::kCaption | style::kBorder | style::kToolWindow, 0x4, 0xa, false},  // fixed tool window, no control box
+      {style::kCaption | style::kBorder | style::kSystemMenu, 0x24, 0x1a, false},
+      {kFramed | style::kMinimiseBox | style::kMaximiseBox, 0x3e, 0x7e, true},
+  };
+  int x = 50;
+  for (const Case& c : cases) {
+    WindowHandle w = shown(c.style, Rect::fromSize(x, 300, 250, 120), "buttons");
+    x += 300;
+    std::string id = std::to_string(xWindowId(w));
+    std::string hints = run("xprop -id " + id + " _MOTIF_WM_HINTS");
+    char want[64];
+    std::snprintf(want, sizeof want, "= 0x3, 0x%x, 0x%x,", c.functions, c.decorations);
+    EXPECT_NE(hints.find(want), std::string::npos) << hints << " wanted " << want;
+    auto actions = [&] { return run("xprop -id " + id + " _NET_WM_ALLOWED_ACTIONS"); };
+    ASSERT_TRUE(pumpUntil([&] { return actions().find("_NET_WM_ACTION_MOVE") != std::string::npos; })) << actions();
+    EXPECT_EQ(actions().find("_NET_WM_ACTION_MAXIMIZE_HORZ") != std::string::npos, c.maximisable) << actions();
+    destroyWindow(w);
+  }
+}
+
 TEST_F(WindowManagerTest, CloseRequestsAskTheProcedure) {
   WindowHandle w = shown(kFramed, Rect::fromSize(100, 100, 200, 100), "closing");
   int requests = 0;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Starts an Xvfb server on a free display for the tests; with "openbox", also a window manager.
+# The screen is 1600 × 1200 pixels unless QELTO_SCREEN_SIZE gives another WIDTHxHEIGHT.
 # Writes PREFIX.display (the display number) and PREFIX.pids; xserver-stop.sh ends both.
 set -eu
 prefix=$1
@@ -9,7 +10,7 @@ here=$(dirname "$0")
 rm -f "$prefix.display" "$prefix.pids"
 
 exec 3>"$prefix.display"
-setsid Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset >"$prefix.log" 2>&1 </dev/null &
+setsid Xvfb -displayfd 3 -screen 0 "${QELTO_SCREEN_SIZE:-1600x1200}x24" -nolisten tcp -noreset >"$prefix.log" 2>&1 </dev/null &
 echo $! >>"$prefix.pids"
 exec 3>&-
 for _ in $(seq 100); do
