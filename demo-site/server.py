@@ -28,6 +28,7 @@ import io
 import json
 import math
 import os
+import re
 import struct
 import sys
 import threading
@@ -101,6 +102,26 @@ def tone_wav(seconds=1.0, frequency=440.0, rate=22050):
         w.setframerate(rate)
         w.writeframes(frames)
     return out.getvalue()
+
+
+def byte_range(header, data):
+    """The answer to a Range header for DATA: (status, body, extra headers).
+    One range of the form bytes=FIRST-[LAST] or bytes=-SUFFIX is served as 206;
+    none, several or a malformed one as the whole file; one past the end as 416."""
+    whole = (200, data, {"Accept-Ranges": "bytes"})
+    size = len(data)
+    m = re.fullmatch(r"bytes=(\d*)-(\d*)", (header or "").strip())
+    if not m or not (m.group(1) or m.group(2)):
+        return whole
+    if m.group(1):
+        first = int(m.group(1))
+        last = min(int(m.group(2)), size - 1) if m.group(2) else size - 1
+    else:
+        first, last = max(0, size - int(m.group(2))), size - 1
+    if first >= size or last < first:
+        return 416, b"", {"Accept-Ranges": "bytes", "Content-Range": "bytes */%d" % size}
+    return 206, data[first:last + 1], {"Accept-Ranges": "bytes",
+                                        "Content-Range": "bytes %d-%d/%d" % (first, last, size)}
 
 
 STYLE = """
@@ -314,9 +335,16 @@ class Handler(BaseHTTPRequestHandler):
         else:
             status, body = 404, plain_page("404", "页面不存在")
         data = body if isinstance(body, bytes) else body.encode("utf-8")
+        extra = {}
+        if path == "/tone.wav":
+            # A media player seeks (and loops) by byte ranges; one answered with the
+            # whole file instead ends the playback with an error.
+            status, data, extra = byte_range(self.headers.get("Range"), data)
         self.send_response(status)
         self.send_header("Content-Type", kind)
         self.send_header("Content-Length", str(len(data)))
+        for name, value in extra.items():
+            self.send_header(name, value)
         self.send_header("Cache-Control", "no-store")
         self.end_headers()
         if not head:

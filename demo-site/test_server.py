@@ -109,6 +109,29 @@ class ServedSiteTest(unittest.TestCase):
         self.assertEqual((status, kind), (200, "audio/wav"))
         self.assertEqual(body[:4], b"RIFF")
 
+    def test_tone_is_served_by_byte_ranges(self):
+        whole = self.get("/tone.wav")[2]
+        size = len(whole)
+        cases = [  # Range header, status, body, Content-Range
+            ("bytes=100-", 206, whole[100:], "bytes 100-%d/%d" % (size - 1, size)),
+            ("bytes=0-9", 206, whole[:10], "bytes 0-9/%d" % size),
+            ("bytes=-10", 206, whole[-10:], "bytes %d-%d/%d" % (size - 10, size - 1, size)),
+            ("bytes=%d-%d" % (size - 2, size + 50), 206, whole[-2:], "bytes %d-%d/%d" % (size - 2, size - 1, size)),
+            ("bytes=%d-" % size, 416, b"", "bytes */%d" % size),
+            ("bytes=5-2", 416, b"", "bytes */%d" % size),
+            ("bytes=0-1,5-6", 200, whole, None),
+            ("lines=1-2", 200, whole, None),
+        ]
+        for header, status, body, content_range in cases:
+            with self.subTest(header=header):
+                conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+                conn.request("GET", "/tone.wav", headers={"Range": header})
+                response = conn.getresponse()
+                self.assertEqual((response.status, response.read()), (status, body))
+                self.assertEqual(response.getheader("Content-Range"), content_range)
+                self.assertEqual(response.getheader("Accept-Ranges"), "bytes")
+                conn.close()
+
     def test_request_log_records_host_path_and_query_also_in_proxy_form(self):
         self.get("/diy/vant/client/?tid=1&time=2", host="qelto.localhost:%d" % self.port)
         self.get("http://www.qelto.test/news/?a=1")

@@ -3,6 +3,7 @@
 #include "commands/form_commands.h"
 #include "controls/tray.h"
 #include "frame/runtime.h"
+#include "platform/tray_icon.h"
 #include "shell/form_ids.h"
 #include "shell/handlers.h"
 #include "shell/runtime_calls.h"
@@ -29,7 +30,8 @@ HandlerResult OnCloseCancel(HandlerArguments) {
 HandlerResult OnCloseExit(HandlerArguments) { endProgram(0); }
 
 HandlerResult OnCloseMinimiseToTray(HandlerArguments) {
-  if (controls::trayIconShown(launcher::kForm)) {
+  // The icon stays registered when its notification area goes away: ask for a host too.
+  if (controls::trayIconShown(launcher::kForm) && platform::currentTrayHost() != platform::TrayHost::None) {
     std::intptr_t window = findWindowByTitle(textView(shellState().clientTitle));
     showWindowCommand(window, kHide);
   } else {
