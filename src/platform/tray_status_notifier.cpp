@@ -160,8 +160,17 @@ class StatusNotifierItem final : public TrayItem {
   }
 
  private:
+  // Registers with the watcher's present owner, by its unique name, so that the
+  // watcher registered with is known whatever the name watch reports first.
   bool registerWithWatcher() {
-    GVariant* r = callSync(bus_, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
+    GVariant* o = callSync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "GetNameOwner", g_variant_new("(s)", kWatcherName), "(s)");
+    if (!o) return false;
+    const gchar* owner = nullptr;
+    g_variant_get(o, "(&s)", &owner);
+    watcherOwner_ = owner;
+    g_variant_unref(o);
+    GVariant* r = callSync(bus_, watcherOwner_.c_str(), kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
                            g_variant_new("(s)", name_.c_str()), nullptr);
     if (!r) return false;
     g_variant_unref(r);
@@ -170,13 +179,9 @@ class StatusNotifierItem final : public TrayItem {
 
   static void onWatcherAppeared(GDBusConnection*, const gchar*, const gchar* owner, gpointer data) {
     auto* self = static_cast<StatusNotifierItem*>(data);
-    if (self->watcherOwner_.empty()) {
-      self->watcherOwner_ = owner;  // the watcher registered with at start
-      return;
-    }
     if (self->watcherOwner_ == owner) return;
     self->watcherOwner_ = owner;
-    g_dbus_connection_call(self->bus_, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
+    g_dbus_connection_call(self->bus_, owner, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
                            g_variant_new("(s)", self->name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
                            nullptr, nullptr, nullptr);
   }

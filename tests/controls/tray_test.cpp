@@ -336,9 +336,11 @@ TEST_F(TrayStatusNotifier, HostCallsRaiseTrayNotifyAndTheMenuOpensWhereTheHostAs
 TEST_F(TrayStatusNotifier, AnIconRegistersAgainWithANewWatcher) {
   ASSERT_TRUE(load());
   ASSERT_TRUE(setTray(iconFile({16}, allBlue), "tip"));
-  std::string name = item();
-  ASSERT_FALSE(name.empty());
-  // The panel restarts: its watcher leaves the bus and a new one comes.
+  // The icon registered before SetTrayIcon answered.
+  ASSERT_EQ(host_->items().size(), 1u);
+  std::string name = host_->items()[0];
+  // The panel restarts at once, before this side has run its loop again: its
+  // watcher leaves the bus and a new one comes.
   host_.reset();
   host_ = std::make_unique<qelto::testing::SniHost>();
   ASSERT_TRUE(host_->ready());

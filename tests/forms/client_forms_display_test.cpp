@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,15 @@
 #include "pictures/pixels.h"
 #include "platform/gbk.h"
 #include "platform/message_queue.h"
+#include "platform/native_window.h"
+#include "platform/region.h"
 #include "platform/screen_metrics.h"
 #include "platform/screenshot.h"
 #include "platform/window.h"
+#include "platform/window_shape.h"
 #include "shell/client_program.h"
 #include "test_dirs.h"
+#include "x_probe.h"
 
 namespace qelto::forms {
 
@@ -195,6 +200,16 @@ TEST_F(ClientFormsDisplay, LauncherIsShapedWithItsControlsOverTheSkin) {
   pumpFor(300);
   screenshot("launcher");
   ASSERT_EQ(pw::clientToScreen(w, {0, 0}), centred) << "the launcher is not centred";
+  // The X server cuts the window at the shape's logical outline times the scale.
+  std::optional<pw::Region> shape = pw::windowRegion(w);
+  ASSERT_TRUE(shape) << "the launcher is not shaped";
+  std::vector<pw::Rect> outline = shape->rects();
+  for (pw::Rect& r : outline) {
+    using qelto::testing::toDevice;
+    r = {toDevice(r.left), toDevice(r.top), toDevice(r.right), toDevice(r.bottom)};
+  }
+  EXPECT_TRUE(pw::Region::fromRects(qelto::testing::xShapeRectangles(pw::xWindowId(w))) ==
+              pw::Region::fromRects(outline));
   // Moves the launcher sideways so that its columns x0..x1 show; answers its origin on the screen.
   auto showColumns = [&](int x0, int x1) {
     pw::Rect r = pw::screenRect(w);
