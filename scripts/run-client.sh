@@ -27,7 +27,7 @@ stop_site() {
 trap stop_site EXIT
 
 if [ -n "$port" ] && ! answers "$port"; then
-  python3 demo-site/server.py --port "$port" --log build/demo-site.log &
+  python3 demo-site/server.py --port "$port" --log build/demo-site.log >/dev/null &
   site_pid=$!
   for _ in $(seq 50); do
     answers "$port" && break
