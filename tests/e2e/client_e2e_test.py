@@ -341,7 +341,6 @@ class ClientStories(unittest.TestCase):
         def hover_and_open():
             self.desktop.x("mousemove", "--sync", gx + (site.OUTSIDE_X[0] + 80) * SCALE,
                            gy + (site.OUTSIDE_Y + 13) * SCALE)
-            self.desktop.x("mousemove_relative", "--sync", "1", "0")
             self.desktop.x("key", "w")
             return self.wait_quietly(self.desktop.recorded_calls, 2)
 
