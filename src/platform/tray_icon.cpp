@@ -82,29 +82,39 @@ bool setTrayIcon(WindowHandle window, const Icon& icon, std::string_view tip) {
   std::string tipUtf8 = gbk::toUtf8(cutTrayTip(tip));
   if (it != icons.end()) {
     it->second.item->update(icon, tipUtf8);
-    return true;
+    return it->second.item->shown();
   }
   Shown shown;
   if (detail::statusNotifierHostAvailable()) {
     shown.item = detail::newStatusNotifierItem(window, icon, tipUtf8);
     shown.host = TrayHost::StatusNotifier;
   }
-  if (!shown.item && detail::xembedTrayAvailable()) {
+  // Without any notification area yet, an XEmbed icon waits for a tray
+  // manager and shows once one starts.
+  if (!shown.item && detail::xembedPossible()) {
     shown.item = detail::newXEmbedItem(window, icon, tipUtf8);
     shown.host = TrayHost::XEmbed;
   }
   if (!shown.item) return false;
+  bool nowShown = shown.item->shown();
   icons[window] = std::move(shown);
-  return true;
+  return nowShown;
 }
 
-bool trayIconShown(WindowHandle window) { return shownIcons().count(window) != 0; }
+bool trayIconShown(WindowHandle window) {
+  auto it = shownIcons().find(window);
+  return it != shownIcons().end() && it->second.item->shown();
+}
 
-bool anyTrayIconShown() { return !shownIcons().empty(); }
+bool anyTrayIconShown() {
+  for (const auto& [window, shown] : shownIcons())
+    if (shown.item->shown()) return true;
+  return false;
+}
 
 TrayHost trayIconHost(WindowHandle window) {
   auto it = shownIcons().find(window);
-  return it == shownIcons().end() ? TrayHost::None : it->second.host;
+  return it == shownIcons().end() || !it->second.item->shown() ? TrayHost::None : it->second.host;
 }
 
 Rect trayIconScreenRect(WindowHandle window) {

@@ -3,7 +3,8 @@
 // Two notification areas are served, chosen when an icon is shown: a
 // StatusNotifierItem on the session bus where a watcher with a host runs,
 // else an XEmbed icon where an X system-tray manager owns its selection.
-// Without either no icon is shown.
+// Without either, an XEmbed icon waits for a system-tray manager and shows
+// when one starts; an icon whose manager went is not shown.
 //
 // What the user does with the icon reaches the window as kTrayCallbackMessage
 // (first = 100, second = one of the traymouse codes).

@@ -18,6 +18,8 @@ class TrayItem {
   virtual void update(const Icon& icon, const std::string& tipUtf8) = 0;
   // Where the icon lies on the screen, when known.
   virtual Rect screenRect() const { return {}; }
+  // Whether a notification area shows the icon (or is about to).
+  virtual bool shown() const { return true; }
 };
 
 // Reports a user action on a window's icon (a traymouse code).
@@ -29,8 +31,10 @@ void noteTrayMenuPoint(Point p);
 bool statusNotifierHostAvailable();
 std::unique_ptr<TrayItem> newStatusNotifierItem(WindowHandle window, const Icon& icon, const std::string& tipUtf8);
 
-// XEmbed (tray_xembed.cpp).
+// XEmbed (tray_xembed.cpp). An XEmbed item may be made without a tray
+// manager: it docks when one comes, and again after a new one replaced it.
 bool xembedTrayAvailable();
+bool xembedPossible();
 std::unique_ptr<TrayItem> newXEmbedItem(WindowHandle window, const Icon& icon, const std::string& tipUtf8);
 
 }  // namespace qelto::platform::detail

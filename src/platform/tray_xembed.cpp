@@ -37,6 +37,9 @@ class XEmbedItem final : public TrayItem {
     g_object_unref(icon_);
   }
 
+  // Embedded, or a tray manager is there to embed it; not once the manager went.
+  bool shown() const override { return gtk_status_icon_is_embedded(icon_) || xembedTrayAvailable(); }
+
   Rect screenRect() const override {
     GdkRectangle area{};
     if (!gtk_status_icon_is_embedded(icon_) || !gtk_status_icon_get_geometry(icon_, nullptr, &area, nullptr))
@@ -77,9 +80,14 @@ class XEmbedItem final : public TrayItem {
 
 }  // namespace
 
-bool xembedTrayAvailable() {
+bool xembedPossible() {
   GdkDisplay* display = gdk_display_get_default();
-  if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+  return display && GDK_IS_X11_DISPLAY(display);
+}
+
+bool xembedTrayAvailable() {
+  if (!xembedPossible()) return false;
+  GdkDisplay* display = gdk_display_get_default();
   Display* x = GDK_DISPLAY_XDISPLAY(display);
   std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(x));
   Atom atom = XInternAtom(x, selection.c_str(), False);

@@ -4,6 +4,8 @@
 #include "controls/tray.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -186,6 +188,51 @@ TEST_F(TrayWithoutHost, SetTrayIconAnswersFalseAndNoIconIsShown) {
   EXPECT_FALSE(setTray(iconFile({16}, allBlue), "tip"));
   EXPECT_FALSE(controls::trayIconShown(kTrayForm));
   EXPECT_FALSE(controls::anyTrayIconShown());
+}
+
+// trayer, started on this display after the icon was set, and ended by the test.
+class LateTrayer {
+ public:
+  LateTrayer() {
+    const char* argv[] = {"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+                          "--heighttype", "pixel", "--height", "32", "--transparent", "false", "--tint",
+                          "0xffffff", "--SetDockType", "true", "--expand", "false", nullptr};
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr,
+                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &pid_, &error))
+      ADD_FAILURE() << "trayer did not start: " << (error ? error->message : "?");
+    g_clear_error(&error);
+  }
+  ~LateTrayer() { stop(); }
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    g_spawn_close_pid(pid_);
+    pid_ = 0;
+  }
+
+ private:
+  GPid pid_ = 0;
+};
+
+TEST_F(TrayWithoutHost, AnIconShowsWhenATrayStartsLaterAndIsNotShownOnceItGoes) {
+  pw::WindowHandle window = load();
+  ASSERT_TRUE(window);
+  ASSERT_FALSE(setTray(iconFile({16}, allBlue), "tip"));
+  LateTrayer trayer;
+  pw::Rect r;
+  EXPECT_TRUE(pumpUntil([&] {
+    r = pw::trayIconScreenRect(window);
+    return controls::trayIconShown(kTrayForm) && !r.isEmpty() &&
+           screenPixel(r.left + r.width() / 2, r.top + r.height() / 2) == 0x0000FF;
+  }, 8000)) << "the icon did not come to the tray started after it";
+  EXPECT_EQ(pw::trayIconHost(window), pw::TrayHost::XEmbed);
+  EXPECT_TRUE(controls::anyTrayIconShown());
+  trayer.stop();
+  EXPECT_TRUE(pumpUntil([] { return !controls::trayIconShown(kTrayForm); })) << "shown after the tray went";
+  EXPECT_FALSE(controls::anyTrayIconShown());
+  EXPECT_TRUE(pw::trayIconScreenRect(window).isEmpty());
 }
 
 // ---- StatusNotifierItem ----------------------------------------------------------------
