@@ -86,13 +86,18 @@ WebKitWebView* makeView(WebKitWebView* related) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   // Script-assigned `javascript:` addresses are seen only through the trusted-types default policy.
   const char* policy = "require-trusted-types-for 'script'";
+  // A game page plays its sound at once, not only after the player's first click.
+  WebKitWebsitePolicies* websitePolicies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   GObject* view = related ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
                                                              "settings", settings, "user-content-manager",
                                                              sharedContent(), "default-content-security-policy",
-                                                             policy, nullptr))
+                                                             policy, "website-policies", websitePolicies, nullptr))
                           : static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings,
                                                              "user-content-manager", sharedContent(),
-                                                             "default-content-security-policy", policy, nullptr));
+                                                             "default-content-security-policy", policy,
+                                                             "website-policies", websitePolicies, nullptr));
+  g_object_unref(websitePolicies);
   g_object_unref(settings);
   g_liveViews.push_back(WEBKIT_WEB_VIEW(view));
   g_object_weak_ref(view, forgetView, nullptr);

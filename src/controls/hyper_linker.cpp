@@ -208,9 +208,28 @@ std::string linkAddress(std::int32_t linkKind, std::string_view mailAddress, std
   return std::string(kMailto) + std::string(mailAddress);
 }
 
+std::string withWebScheme(std::string_view address) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t colon = address.find(':');
+  bool scheme = colon != std::string_view::npos && colon > 0 && letter(address[0]) &&
+                std::all_of(address.begin(), address.begin() + static_cast<std::ptrdiff_t>(colon), [&](char c) {
+                  return letter(c) || digit(c) || c == '+' || c == '-' || c == '.';
+                });
+  if (scheme) {
+    // "host:port" followed by nothing, a path, a query or a fragment is no scheme.
+    std::size_t end = colon + 1;
+    while (end < address.size() && digit(address[end])) ++end;
+    bool port = end > colon + 1 && (end == address.size() || std::string_view("/?#").find(address[end]) != std::string_view::npos);
+    if (!port) return std::string(address);
+  }
+  return "http://" + std::string(address);
+}
+
 bool openAddress(std::string_view address) {
   if (address.empty()) return false;
-  return pw::openWithDefaultHandler(address) || pw::openWithWebPageHandler(address);
+  std::string full = withWebScheme(address);
+  return pw::openWithDefaultHandler(full) || pw::openWithWebPageHandler(full);
 }
 
 void OpenLink(TypedValue*, int argCount, TypedValue* args) {

@@ -23,8 +23,13 @@ void OpenLink(TypedValue* result, int argCount, TypedValue* args);
 // MailAddress for 0; empty when that property is empty.
 std::string linkAddress(std::int32_t linkKind, std::string_view mailAddress, std::string_view webAddress);
 
-// Opens an address (code page 936): its default handler, else the default
-// web-page application. False when neither opened it or it is empty.
+// The address as a link opener gets it: "http://" before an address without
+// a scheme ("qelto.test:8080/x" is a host and port); others unchanged.
+std::string withWebScheme(std::string_view address);
+
+// Opens an address (code page 936), with "http://" added when it has no
+// scheme: its default handler, else the default web-page application.
+// False when neither opened it or it is empty.
 bool openAddress(std::string_view address);
 
 // Whether the hyperlink's last click opened its address (for tests), and

@@ -237,6 +237,34 @@ TEST_F(BrowserEvents, StoredValuesComeFromUnitDataAndGoBackIntoIt) {
   EXPECT_EQ(pw::childWindows(p.parent).size(), children);
 }
 
+// A second of 8 kHz mono 16-bit silence as a WAV file: it has an audio track.
+std::string silentWav() {
+  const std::uint32_t rate = 8000, dataBytes = rate * 2;
+  std::string wav;
+  auto put = [&](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) wav += static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  wav += "RIFF";
+  put(36 + dataBytes, 4);
+  wav += "WAVEfmt ";
+  put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2);
+  wav += "data";
+  put(dataBytes, 4);
+  wav.append(dataBytes, '\0');
+  return wav;
+}
+
+TEST_F(BrowserEvents, AGamePagePlaysItsSoundWithoutAClick) {
+  server().page("/sound.wav", {silentWav(), "audio/wav"});
+  server().page("/sound.html",
+                page("Sound", "<audio id=a autoplay loop src='/sound.wav'></audio><script>"
+                              "a.onplaying=()=>{document.title='playing'};"
+                              "a.onerror=()=>{document.title='error '+a.error.code};</script>"));
+  writeText(kUrl, server().url("/sound.html"));
+  EXPECT_TRUE(pumpUntil([] { return readText(kCaption) == "playing"; }, 10000)) << readText(kCaption);
+  EXPECT_EQ(script("String(!a.paused)"), "true");
+}
+
 // Last: the form goes with it.
 TEST_F(BrowserEvents, ZAHandlerDestroyingTheFormInDocumentReadyLeavesTheControlAlone) {
   open(server().url("/first.html"));

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/desktop_controls.h"
@@ -69,6 +70,25 @@ TEST(ExecArguments, AddressOfEachLinkKind) {
   EXPECT_EQ(linkAddress(0, "m@x.y", "http://w"), "mailto:m@x.y");
   EXPECT_EQ(linkAddress(0, "", "http://w"), "");
   EXPECT_FALSE(openAddress(""));
+}
+
+TEST(ExecArguments, AnAddressWithoutASchemeIsOpenedAsAWebAddress) {
+  struct Case {
+    const char* address;
+    const char* opened;
+  } cases[] = {
+      {"qelto.test:8080", "http://qelto.test:8080"},
+      {"localhost:8080/a?b#c", "http://localhost:8080/a?b#c"},
+      {"127.0.0.1:80", "http://127.0.0.1:80"},
+      {"www.qelto.test/page", "http://www.qelto.test/page"},
+      {"-x", "http://-x"},
+      {"http://qelto.test:8080/", "http://qelto.test:8080/"},
+      {"HTTPS://qelto.test/", "HTTPS://qelto.test/"},
+      {"mailto:player@qelto.test", "mailto:player@qelto.test"},
+      {"about:blank", "about:blank"},
+      {"web+game:room7", "web+game:room7"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(withWebScheme(c.address), c.opened) << c.address;
 }
 
 // ---- A default browser of the tests' own --------------------------------------------
@@ -175,26 +195,28 @@ class HyperLinker : public LinkTest {
 
 TEST_F(HyperLinker, HostileAddressesReachTheBrowserAsExactlyOneArgument) {
   const std::string longAddress = "http://qelto.test/" + std::string(1982, 'a');
-  const std::string addresses[] = {
-      "http://qelto.test/$(touch x)",
-      "$(touch x)",
-      "`touch x`",
-      "http://qelto.test/a;touch x",
-      "a; touch x #",
-      "http://qelto.test/it's \"quoted\"",
-      "'; touch x; '",
-      "http://qelto.test/with space/and%20escape",
-      "-x.com",
-      "--help",
-      std::string("http://qelto.test/中文?名=值"_gbk),
-      std::string("中文.网址"_gbk),
-      "http://qelto.test/a&b|c>x<y",
-      longAddress,
+  // Addresses without a scheme are opened as web addresses.
+  const std::pair<std::string, std::string> addresses[] = {
+      {"http://qelto.test/$(touch x)", "http://qelto.test/$(touch x)"},
+      {"$(touch x)", "http://$(touch x)"},
+      {"`touch x`", "http://`touch x`"},
+      {"http://qelto.test/a;touch x", "http://qelto.test/a;touch x"},
+      {"a; touch x #", "http://a; touch x #"},
+      {"http://qelto.test/it's \"quoted\"", "http://qelto.test/it's \"quoted\""},
+      {"'; touch x; '", "http://'; touch x; '"},
+      {"http://qelto.test/with space/and%20escape", "http://qelto.test/with space/and%20escape"},
+      {"-x.com", "http://-x.com"},
+      {"--help", "http://--help"},
+      {std::string("http://qelto.test/中文?名=值"_gbk), std::string("http://qelto.test/中文?名=值"_gbk)},
+      {std::string("中文.网址"_gbk), std::string("http://中文.网址"_gbk)},
+      {"http://qelto.test/a&b|c>x<y", "http://qelto.test/a&b|c>x<y"},
+      {"qelto.test:8080", "http://qelto.test:8080"},
+      {longAddress, longAddress},
   };
-  for (const std::string& address : addresses) {
+  for (const auto& [address, opened] : addresses) {
     writeText(kWebLink, kWebAddress, address);
     openLink(kWebLink);
-    EXPECT_EQ(nextRecord(), std::vector<std::string>{gbk::toUtf8(address)}) << address;
+    EXPECT_EQ(nextRecord(), std::vector<std::string>{gbk::toUtf8(opened)}) << address;
   }
   EXPECT_FALSE(fs::exists(root_ / "cwd/x")) << "an address ran as a command";
   EXPECT_TRUE(fs::is_empty(root_ / "cwd"));
@@ -283,10 +305,16 @@ class HyperLinkerFallback : public LinkTest {
 
 TEST_F(HyperLinkerFallback, WithoutASchemeHandlerTheWebPageApplicationOpensTheAddress) {
   EXPECT_FALSE(pw::openWithDefaultHandler("http://qelto.test/"));
-  for (std::string address : {"http://qelto.test/page?a=1&b=2", "www.qelto.test/$(touch x)", "-x"}) {
+  const std::pair<std::string, std::string> addresses[] = {
+      {"http://qelto.test/page?a=1&b=2", "http://qelto.test/page?a=1&b=2"},
+      {"www.qelto.test/$(touch x)", "http://www.qelto.test/$(touch x)"},
+      {"qelto.test:8080", "http://qelto.test:8080"},
+      {"-x", "http://-x"},
+  };
+  for (const auto& [address, opened] : addresses) {
     writeText(kWebLink, kWebAddress, address);
     openLink(kWebLink);
-    EXPECT_EQ(nextRecord(), std::vector<std::string>{address});
+    EXPECT_EQ(nextRecord(), std::vector<std::string>{opened});
   }
   EXPECT_TRUE(fs::is_empty(root_ / "cwd"));
 }
