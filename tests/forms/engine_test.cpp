@@ -42,6 +42,7 @@
 // X headers last: their macros (Complex, None, ...) would clash with names above.
 #include <gdk/gdkx.h>
 #include <X11/extensions/Xfixes.h>
+#include "window_manager_sync.h"
 
 namespace qelto::forms {
 
@@ -1100,7 +1101,7 @@ TEST_F(EngineTest, ActivationEventsAreNotRaisedAgainWhileOneIsHandled) {
   pw::WindowHandle main = load(kMain);
   ASSERT_TRUE(main);
   ASSERT_TRUE(pumpUntil([&] { return handedOver; }));
-  pumpFor(200);
+  ASSERT_TRUE(qelto::testing::settleWindowManager());  // the window manager's focus changes are all in
   EXPECT_EQ(count("OnMainDeactivated"), 0);
   EXPECT_EQ(pw::activeWindow(), other);
   // The guard ends with the handler.

@@ -2,10 +2,13 @@
 // rectangle, frame changes, states, activation, focus and stacking.
 #include "platform/native_window.h"
 #include "platform/screenshot.h"
+#include "window_manager_sync.h"
 #include "window_test_support.h"
 
 namespace qelto::platform::testing {
 namespace {
+
+using ::qelto::testing::settleWindowManager;
 
 constexpr std::uint32_t kFramed = style::kCaption | style::kBorder | style::kSizable | style::kSystemMenu;
 
@@ -28,6 +31,11 @@ class WindowManagerTest : public WindowTest {
       return x && coversLogical(xFrameGeometry(x), screenRect(w)) && coversLogical(xClientGeometry(x), clientScreenRect(w));
     });
   }
+  // Until nothing more about the window's geometry can come: the layer's own
+  // settling is over and the window manager has acted on all it was asked.
+  bool quiet(WindowHandle w) {
+    return pumpUntil([&] { return !geometrySettling(w); }) && settleWindowManager() && !geometrySettling(w);
+  }
 };
 
 TEST_F(WindowManagerTest, FramedWindowsPutTheFrameWhereTheOuterRectangleSays) {
@@ -49,10 +57,29 @@ TEST_F(WindowManagerTest, FramedWindowsPutTheFrameWhereTheOuterRectangleSays) {
   moveWindow(w, Rect::fromSize(200, 150, 500, 350));
   ASSERT_TRUE(settled(w));
   EXPECT_TRUE(coversLogical(xFrameGeometry(xWindowId(w)), Rect::fromSize(200, 150, 500, 350)));
-  pumpFor(300);
+  ASSERT_TRUE(quiet(w));
   EXPECT_EQ(messagesFor(w, msg::kMove).size(), 1u);
   EXPECT_EQ(messagesFor(w, msg::kSize).size(), 1u);
   saveScreenScreenshot(testOutputDir() + "/framed.png");
+}
+
+// The negative checks here rest on settleWindowManager(): once it returns, the
+// window manager has carried out a request made before it (a resize straight
+// to the X server, which the manager intercepts), and the notifications are
+// dispatched, with no pumping in between.
+TEST_F(WindowManagerTest, SettlingWaitsUntilTheWindowManagerHasActed) {
+  WindowHandle w = shown(kFramed, Rect::fromSize(100, 100, 300, 200));
+  ASSERT_TRUE(settled(w));
+  ASSERT_TRUE(quiet(w));
+  unsigned long xid = xWindowId(w);
+  journal().clear();
+  XResizeWindow(gdk_x11_get_default_xdisplay(), xid, toDevice(240), toDevice(160));
+  ASSERT_TRUE(settleWindowManager());
+  Rect client = xClientGeometry(xid);
+  EXPECT_EQ((Size{client.width(), client.height()}), (Size{toDevice(240), toDevice(160)}));
+  auto sizes = messagesFor(w, msg::kSize);
+  ASSERT_FALSE(sizes.empty()) << journalText();
+  EXPECT_EQ(unpackSize(sizes.back().second), (Size{240, 160}));
 }
 
 TEST_F(WindowManagerTest, UndecoratedWindowsArePlacedExactly) {
@@ -97,7 +124,7 @@ TEST_F(WindowManagerTest, MinimiseMaximiseAndRestoreThroughTheWindowManager) {
   showWindow(w, ShowCommand::Minimise);
   EXPECT_TRUE(pumpUntil([&] { return !xViewable(xid); }));
   EXPECT_TRUE(isMinimised(w));
-  pumpFor(200);
+  ASSERT_TRUE(settleWindowManager());
   ASSERT_EQ(messagesFor(w, msg::kSize).size(), 1u);  // the window manager's confirmation adds nothing
   showWindow(w, ShowCommand::Normal);
   EXPECT_TRUE(pumpUntil([&] { return xViewable(xid); }));
@@ -130,10 +157,10 @@ TEST_F(WindowManagerTest, ActivationAndFocusNotifyInOrder) {
   WindowHandle b = shown(kFramed, Rect::fromSize(450, 50, 300, 200), "second");
   WindowHandle b1 = makeChild(b, Rect::fromSize(10, 10, 50, 50));
   WindowHandle b2 = makeChild(b, Rect::fromSize(70, 10, 50, 50));
-  pumpFor(500);  // the window manager's own focusing of new windows is over
+  ASSERT_TRUE(settleWindowManager());  // the window manager's own focusing of new windows is over
   activateWindow(a);
   ASSERT_TRUE(pumpUntil([&] { return activeWindow() == a; }));
-  pumpFor(300);
+  ASSERT_TRUE(settleWindowManager());
   ASSERT_EQ(activeWindow(), a);
   EXPECT_EQ(focusWindow(), a);  // the default procedure gives an activated window the focus
   journal().clear();
@@ -159,7 +186,7 @@ TEST_F(WindowManagerTest, ActivationAndFocusNotifyInOrder) {
   EXPECT_EQ(messagesFor(b2, msg::kSetFocus)[0].second, b1);
 
   // Keys go to the focus window.
-  pumpFor(300);
+  ASSERT_TRUE(settleWindowManager());
   ASSERT_EQ(activeWindow(), b) << journalText();
   ASSERT_EQ(focusWindow(), b2);
   journal().clear();
