@@ -18,7 +18,8 @@ import urllib.request
 from urllib.parse import parse_qs, urlsplit
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import BINARY_DIR, CLIENT_TITLE, SCALE, SITE_HOST, SOURCE_DIR, Client, Desktop, wait_until  # noqa: E402
+from desktop import (BINARY_DIR, CLIENT_TITLE, SCALE, SITE_HOST, SOURCE_DIR, Client, Desktop, wait_steady,  # noqa: E402
+                     wait_until)
 
 sys.path.insert(0, os.path.join(SOURCE_DIR, "demo-site"))
 import server as site  # noqa: E402
@@ -178,6 +179,11 @@ class ClientStories(unittest.TestCase):
         gx, gy, _, _ = self.desktop.geometry(game)
         return gx + 560 * SCALE, gy + 30 * SCALE
 
+    def steady_frame(self, game, what="the game window to settle", expected=None):
+        """The game window's frame geometry once it stays put (at `expected` when given)."""
+        return wait_steady(lambda: self.desktop.frame_geometry(game), what,
+                           accept=lambda g: expected is None or g == expected)
+
     def full_screen(self, game):
         sw, sh = self.desktop.screen_size()
         g = self.desktop.geometry(game)
@@ -277,13 +283,13 @@ class ClientStories(unittest.TestCase):
 
     def test_hotkeys_with_another_window_focused(self):
         client, launcher, game, address = self.open_game()
-        before = self.desktop.frame_geometry(game)
+        before = self.steady_frame(game)
         other = self.desktop.focus_other_application()
         self.desktop.x("key", "F11")
         wait_until(lambda: self.full_screen(game), "full screen")
         self.desktop.x("key", "Escape")
-        wait_until(lambda: self.desktop.has_decorations(game) and self.desktop.frame_geometry(game) == before,
-                   "the saved bounds with the sizable border")
+        self.steady_frame(game, "the saved bounds with the sizable border", before)
+        self.assertTrue(self.desktop.has_decorations(game))
         self.desktop.x("windowactivate", "--sync", other, check=False)
         self.desktop.x("key", "F5")
         client.answer(ok=False)
@@ -296,11 +302,11 @@ class ClientStories(unittest.TestCase):
         client, launcher, game, address = self.open_game()
         for construct in ("link", "enter", "inline", "button", "script"):
             with self.subTest(construct=construct):
-                before = self.desktop.frame_geometry(game)
+                before = self.steady_frame(game)
                 self.send_command(game, construct, "full")
                 wait_until(lambda: self.full_screen(game), "full screen by %s" % construct)
                 self.send_command(game, construct, "full")
-                wait_until(lambda: self.desktop.frame_geometry(game) == before, "restored by %s" % construct)
+                self.steady_frame(game, "restored by %s" % construct, before)
 
     def test_page_commands(self):
         client, launcher, game, address = self.open_game()
@@ -323,13 +329,13 @@ class ClientStories(unittest.TestCase):
                 wait_until(lambda: len(self.game_requests(address)) == count + 1, "the reload")
         self.assertEqual(len(self.game_requests(address)), count + 1)
         # max, min, exit: swallowed; the page and the window stay.
-        geometry = self.desktop.frame_geometry(game)
+        geometry = self.steady_frame(game)
         for command in ("max", "min", "exit"):
             self.send_command(game, "inline", command)
         self.send_command(game, "link", "full")  # a command after them is still served
         wait_until(lambda: self.full_screen(game), "full screen after the swallowed commands")
         self.send_command(game, "link", "full")
-        wait_until(lambda: self.desktop.frame_geometry(game) == geometry, "restored")
+        self.steady_frame(game, "restored", geometry)
         self.assertTrue(client.game_window())
         self.assertEqual(len(self.game_requests(address)), count + 1)
 

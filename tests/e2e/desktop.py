@@ -50,6 +50,30 @@ def wait_until(predicate, what, timeout=20.0, interval=0.1):
         time.sleep(interval)
 
 
+def wait_steady(value, what, accept=lambda v: True, quiet=1.0, timeout=20.0, interval=0.1):
+    """Polls value() until it gives an accepted value that stays the same for `quiet` seconds and returns it.
+
+    A window on its way to new bounds can pass through others first (the window manager reports a frame in
+    steps, and the client follows each step), so a single matching sample may not be where it ends up; the
+    quiet time is longer than the client's own time for settling a window's geometry.
+    """
+    deadline = time.monotonic() + timeout
+    last, since = None, None
+    while True:
+        v = value()
+        now = time.monotonic()
+        if not accept(v):
+            since = None
+        elif since is None or v != last:
+            since = now
+        elif now - since >= quiet:
+            return v
+        last = v
+        if now > deadline:
+            raise AssertionError("timed out after %.0f s waiting for %s (last seen %r)" % (timeout, what, v))
+        time.sleep(interval)
+
+
 def run(args, env, check=True, timeout=30):
     result = subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout)
     if check and result.returncode != 0:
