@@ -271,17 +271,10 @@ bool Engine::Impl::createControl(LoadedForm& form, std::size_t index, WindowHand
     if (rec->state & itemstate::kDisabled) style |= createstyle::kDisabled;
     if (rec->state & itemstate::kTabStop) style |= createstyle::kTabStop;
   }
-  CreateControlParams p;
-  p.unitData = rec->unitData;
+  CreateControlParams p = createParams(*rec, form.id, item.id);
   p.style = style;
   p.parent = window;
   p.childId = childId;
-  p.left = rec->left;
-  p.top = rec->top;
-  p.width = rec->width;
-  p.height = rec->height;
-  p.formId = form.id;
-  p.itemId = item.id;
   const std::uint32_t itemId = item.id;  // the control's code may run anything: no reference held across it
   WindowHandle cw = create(p);
   if (!cw || !pw::isWindow(cw) || form.window != window) return false;

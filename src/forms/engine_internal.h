@@ -63,6 +63,18 @@ struct Engine::Impl {
   // Live item access.
   static std::optional<ControlRecord> record(const Item& item) { return parseControlRecord(item.blob); }
   static void store(Item& item, const ControlRecord& r) { item.blob = writeControlRecord(r); }
+  // What creating the item's window takes from its record; unitData points into rec.
+  static CreateControlParams createParams(const ControlRecord& rec, std::uint32_t formId, std::uint32_t itemId) {
+    CreateControlParams p;
+    p.unitData = rec.unitData;
+    p.left = rec.left;
+    p.top = rec.top;
+    p.width = rec.width;
+    p.height = rec.height;
+    p.formId = formId;
+    p.itemId = itemId;
+    return p;
+  }
   static platform::WindowHandle objectOf(const Item& item);
   // Stores the item's window in its record's object slot (0: none).
   static void setObjectOf(Item& item, platform::WindowHandle window);

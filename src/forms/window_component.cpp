@@ -205,14 +205,7 @@ WindowHandle Engine::Impl::createFormWindow(LoadedForm& form, const Item& window
   if (!rec) return 0;
   auto create = controlOperation<CreateControlOp>(findComponentType(kWindowType), op::kCreate);
   if (!create) return 0;
-  CreateControlParams p;
-  p.unitData = rec->unitData;
-  p.left = rec->left;
-  p.top = rec->top;
-  p.width = rec->width;
-  p.height = rec->height;
-  p.formId = form.id;
-  p.itemId = windowItem.id;
+  CreateControlParams p = createParams(*rec, form.id, windowItem.id);
   p.owner = owner;
   p.modalLoad = modalLoad ? 1 : 0;
   p.menu = reinterpret_cast<std::intptr_t>(&menuBar);
