@@ -19,7 +19,7 @@ class BrowserTestServer {
     std::string body;
     std::string contentType = "text/html; charset=utf-8";
     int status = 200;
-    std::vector<std::pair<std::string, std::string>> headers;
+    std::vector<std::pair<std::string, std::string>> headers{};
   };
 
   BrowserTestServer();
